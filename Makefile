@@ -1,0 +1,75 @@
+# Front door: `make demo` and `make test` set up a fresh Debian 12 machine
+# (Debian packages, the virtual environment, the build) and then run.
+
+SYSPY     := /usr/bin/python3
+VENV      := .venv
+PY        := $(VENV)/bin/python
+CMAKE     := /usr/bin/cmake
+BUILD     ?= build
+BUILD_TYPE ?= Release
+PREFIX    ?= $(CURDIR)/dist
+JOBS      ?= $(shell nproc 2>/dev/null || echo 2)
+SHARED    ?= $(abspath $(CURDIR)/../shared)
+
+DEB_PACKAGES := python3 python3-dev python3-venv python3-numpy python3-wxgtk4.0 \
+                cmake make g++ libgtest-dev libbenchmark-dev xvfb xauth
+PIP_PACKAGES := nanobind==2.12.0 pytest scikit-build-core
+
+SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
+
+export QUIROVA_SHARED := $(SHARED)
+
+.PHONY: all deps venv build test test-cpp test-python demo install wheel clean bench
+
+all: build
+
+# Debian packages: install only what is missing.
+$(VENV)/.deb-stamp:
+	@missing=""; for p in $(DEB_PACKAGES); do \
+	  dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q "ok installed" || missing="$$missing $$p"; \
+	done; \
+	if [ -n "$$missing" ]; then \
+	  echo "Installing Debian packages:$$missing"; \
+	  $(SUDO) apt-get update -qq && \
+	  DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y -qq $$missing; \
+	fi
+	@mkdir -p $(VENV) && touch $@
+
+$(VENV)/.pip-stamp: $(VENV)/.deb-stamp
+	@[ -x $(PY) ] || $(SYSPY) -m venv --system-site-packages $(VENV)
+	$(PY) -m pip install -q $(PIP_PACKAGES)
+	@touch $@
+
+deps: $(VENV)/.pip-stamp
+venv: deps
+
+$(BUILD)/CMakeCache.txt: $(VENV)/.pip-stamp CMakeLists.txt
+	$(CMAKE) -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) \
+	  -DPython_EXECUTABLE=$(CURDIR)/$(PY) $(CMAKE_ARGS)
+
+build: $(BUILD)/CMakeCache.txt
+	$(CMAKE) --build $(BUILD) -j $(JOBS)
+
+test-cpp: build
+	@if [ -x $(BUILD)/quirova_cpp_tests ]; then $(BUILD)/quirova_cpp_tests --gtest_brief=1; fi
+
+test-python: build
+	QUIROVA_STAGE=$(CURDIR)/$(BUILD)/stage xvfb-run -a $(PY) -m pytest -q tests/python
+
+test: test-cpp test-python
+
+demo: build
+	QUIROVA_STAGE=$(CURDIR)/$(BUILD)/stage $(PY) demo/demo.py
+
+bench: build
+	@for b in $(BUILD)/bench_*; do [ -x "$$b" ] && "$$b"; done; true
+	@for s in bench/*.py; do [ -f "$$s" ] && QUIROVA_STAGE=$(CURDIR)/$(BUILD)/stage $(PY) "$$s"; done; true
+
+install: build
+	$(CMAKE) --install $(BUILD) --prefix $(PREFIX)
+
+wheel: deps
+	$(PY) -m pip wheel --no-deps -w dist-wheel .
+
+clean:
+	rm -rf $(BUILD) dist dist-wheel

@@ -1,0 +1,22 @@
+// ...ISO52016.climasCargados: the host's climate tables, loaded at import
+// from "clima.dump" in the folder named by noPyd.rutaActual.
+#include <nanobind/nanobind.h>
+
+#include "pyutil/pyvalue.h"
+
+namespace nb = nanobind;
+namespace qp = quirova::py;
+
+NB_MODULE(climasCargados, m) {
+  m.doc() =
+      "Climate tables loaded once, at import, from rutaActual/clima.dump.\n\n"
+      "climas: the climates (first pickled value).\n"
+      "valoresMensuales: the monthly climate values (second pickled value).\n"
+      "rutaActual: the data folder, from the host module noPyd.";
+  nb::object ruta = qp::import("noPyd").attr("rutaActual");
+  m.attr("rutaActual") = ruta;
+  m.attr("null") = nb::none();
+  nb::tuple v = qp::load_pickles(qp::path_join({ruta, nb::str("clima.dump")}), 2);
+  m.attr("climas") = v[0];
+  m.attr("valoresMensuales") = v[1];
+}

@@ -1,0 +1,25 @@
+// ...ISO52016.horariosCargados: the host's calendars, loaded at import
+// from "calendarios.dump" in the folder named by noPyd.rutaActual.
+#include <nanobind/nanobind.h>
+
+#include "pyutil/pyvalue.h"
+
+namespace nb = nanobind;
+namespace qp = quirova::py;
+
+NB_MODULE(horariosCargados, m) {
+  m.doc() =
+      "Calendar tables loaded once, at import, from rutaActual/calendarios.dump.\n\n"
+      "calendarios, periodosAnuales, periodosDiarios: the three pickled values\n"
+      "in file order.  null, false, true: None, False, True.\n"
+      "rutaActual: the data folder, from the host module noPyd.";
+  nb::object ruta = qp::import("noPyd").attr("rutaActual");
+  m.attr("rutaActual") = ruta;
+  m.attr("null") = nb::none();
+  m.attr("false") = nb::bool_(false);
+  m.attr("true") = nb::bool_(true);
+  nb::tuple v = qp::load_pickles(qp::path_join({ruta, nb::str("calendarios.dump")}), 3);
+  m.attr("calendarios") = v[0];
+  m.attr("periodosAnuales") = v[1];
+  m.attr("periodosDiarios") = v[2];
+}

@@ -1,0 +1,37 @@
+// Quirova.librerias.interfazVok_v23447.caes.coeficientesZona: the
+// climate-zone coefficient of the energy-savings-certificate (CAE) rules.
+#include <nanobind/nanobind.h>
+
+namespace nb = nanobind;
+
+NB_MODULE(coeficientesZona, m) {
+  m.doc() =
+      "diccCoeficienteZonaClimatica: integer coefficient per HE1 climate zone\n"
+      "(A1..E4; no Canary 'c' zones, no alpha zones).";
+
+  static const char* const zonas = "ABCDE";
+  static const int valores[5][4] = {
+      {23, 24, 25, 26}, {30, 31, 32, 33}, {44, 45, 46, 46}, {60, 60, 61, 62}, {74, 74, 75, 76}};
+  nb::dict tabla;
+  for (int i = 0; i < 5; ++i)
+    for (int j = 0; j < 4; ++j) {
+      const char code[3] = {zonas[i], static_cast<char>('1' + j), '\0'};
+      tabla[nb::str(code)] = nb::int_(valores[i][j]);
+    }
+  m.attr("diccCoeficienteZonaClimatica") = tabla;
+
+  nb::handle mod = m;
+  m.def(
+      "coeficienteGgradosHora",
+      [mod](nb::object zonaClimaticaHE1) -> nb::object {
+        // Read the table at call time, as the module value the host sees.
+        nb::object t = mod.attr("diccCoeficienteZonaClimatica");
+        return t[zonaClimaticaHE1];
+      },
+      nb::arg("zonaClimaticaHE1") = nb::str(""),
+
+      "Coefficient of the CAE rules for an HE1 climate zone code such as 'C3'\n"
+      "(looked up exactly: case matters, no trimming).\n\n"
+      "Raises KeyError for a code not in diccCoeficienteZonaClimatica\n"
+      "(the empty text, Canary 'c' zones, alpha zones, lower case).");
+}

@@ -1,0 +1,31 @@
+// Quirova.rutasFijas: the add-on's folders inside the host's plug-in
+// directory and the developer-mode flag, fixed at import.
+#include <nanobind/nanobind.h>
+
+#include "pyutil/pyvalue.h"
+
+namespace nb = nanobind;
+namespace qp = quirova::py;
+
+NB_MODULE(rutasFijas, m) {
+  m.doc() =
+      "Folders of the add-on, fixed at import.\n\n"
+      "modoDesarrollador: the host's built-in flag of that name, or False.\n"
+      "nombreCarpetaPlugins: \"Plugins\", or \"Plugins_Quirovas\" in developer mode.\n"
+      "Directorio: the host's base folder (its directory finder).\n"
+      "DirectorioImagenes: Directorio/nombreCarpetaPlugins/Quirova/imagenes.";
+
+  nb::object modo = qp::builtin_or("modoDesarrollador", Py_False);
+  m.attr("modoDesarrollador") = modo;
+
+  // Equality, not identity: a flag of 0 counts as false.
+  const bool normal = modo.equal(nb::bool_(false));
+  nb::str carpeta(normal ? "Plugins" : "Plugins_Quirovas");
+  m.attr("nombreCarpetaPlugins") = carpeta;
+
+  nb::object finder = qp::import("directorios").attr("BuscaDirectorios")();
+  nb::object directorio = finder.attr("Directorio");
+  m.attr("Directorio") = directorio;
+  m.attr("DirectorioImagenes") =
+      qp::path_join({directorio, carpeta, nb::str("Quirova"), nb::str("imagenes")});
+}

@@ -1,0 +1,42 @@
+"""Test setup: the built modules (``QUIROVA_STAGE``) and the stand-in host
+(``host/``) are importable, as they are inside the real host."""
+import os
+import subprocess
+import sys
+import textwrap
+
+import pytest
+
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+HOST = os.path.join(ROOT, "host")
+STAGE = os.environ.get("QUIROVA_STAGE", os.path.join(ROOT, "build", "stage"))
+SHARED = os.environ.get("QUIROVA_SHARED", os.path.join(os.path.dirname(ROOT), "shared"))
+
+for p in (HOST, STAGE):
+    if p not in sys.path:
+        sys.path.insert(0, p)
+
+
+def run_python(code, env=None, check=True):
+    """Runs ``code`` in a fresh interpreter with the modules and the host on
+    its path (extension modules initialise once per process, so import-time
+    behaviour is tested this way).  Returns the finished process."""
+    full_env = dict(os.environ)
+    full_env["PYTHONPATH"] = os.pathsep.join([STAGE, HOST])
+    if env:
+        full_env.update(env)
+    proc = subprocess.run([sys.executable, "-c", textwrap.dedent(code)],
+                          capture_output=True, text=True, env=full_env)
+    if check and proc.returncode != 0:
+        raise AssertionError("subprocess failed:\n" + proc.stdout + proc.stderr)
+    return proc
+
+
+@pytest.fixture
+def python_subprocess():
+    return run_python
+
+
+@pytest.fixture
+def shared_dir():
+    return SHARED
