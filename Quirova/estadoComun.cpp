@@ -1,9 +1,11 @@
 // Quirova.estadoComun: two global slots that belong to the host.
 #include <nanobind/nanobind.h>
 
+#include "pyutil/module.h"
+
 namespace nb = nanobind;
 
-NB_MODULE(estadoComun, m) {
+QUIROVA_MODULE(estadoComun, m) {
   m.doc() =
       "Global state slots owned by the host; both start as None.\n\n"
       "proyecto: the current project, as the host sets it.\n"

@@ -2,12 +2,14 @@
 // directory and the developer-mode flag, fixed at import.
 #include <nanobind/nanobind.h>
 
+#include "pyutil/module.h"
+
 #include "pyutil/pyvalue.h"
 
 namespace nb = nanobind;
 namespace qp = quirova::py;
 
-NB_MODULE(rutasFijas, m) {
+QUIROVA_MODULE(rutasFijas, m) {
   m.doc() =
       "Folders of the add-on, fixed at import.\n\n"
       "modoDesarrollador: the host's built-in flag of that name, or False.\n"

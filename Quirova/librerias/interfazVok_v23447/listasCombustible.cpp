@@ -2,9 +2,11 @@
 // host's fuel identifier.
 #include <nanobind/nanobind.h>
 
+#include "pyutil/module.h"
+
 namespace nb = nanobind;
 
-NB_MODULE(listasCombustible, m) {
+QUIROVA_MODULE(listasCombustible, m) {
   m.doc() =
       "diccCombustibles: dict from the host's fuel identifier to the fuel name\n"
       "written in the certificate (both str).";

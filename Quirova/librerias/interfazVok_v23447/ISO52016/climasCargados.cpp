@@ -2,12 +2,14 @@
 // from "clima.dump" in the folder named by noPyd.rutaActual.
 #include <nanobind/nanobind.h>
 
+#include "pyutil/module.h"
+
 #include "pyutil/pyvalue.h"
 
 namespace nb = nanobind;
 namespace qp = quirova::py;
 
-NB_MODULE(climasCargados, m) {
+QUIROVA_MODULE(climasCargados, m) {
   m.doc() =
       "Climate tables loaded once, at import, from rutaActual/clima.dump.\n\n"
       "climas: the climates (first pickled value).\n"

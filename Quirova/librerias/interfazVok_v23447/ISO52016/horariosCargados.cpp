@@ -2,12 +2,14 @@
 // from "calendarios.dump" in the folder named by noPyd.rutaActual.
 #include <nanobind/nanobind.h>
 
+#include "pyutil/module.h"
+
 #include "pyutil/pyvalue.h"
 
 namespace nb = nanobind;
 namespace qp = quirova::py;
 
-NB_MODULE(horariosCargados, m) {
+QUIROVA_MODULE(horariosCargados, m) {
   m.doc() =
       "Calendar tables loaded once, at import, from rutaActual/calendarios.dump.\n\n"
       "calendarios, periodosAnuales, periodosDiarios: the three pickled values\n"

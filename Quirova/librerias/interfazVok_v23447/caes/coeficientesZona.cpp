@@ -2,9 +2,11 @@
 // climate-zone coefficient of the energy-savings-certificate (CAE) rules.
 #include <nanobind/nanobind.h>
 
+#include "pyutil/module.h"
+
 namespace nb = nanobind;
 
-NB_MODULE(coeficientesZona, m) {
+QUIROVA_MODULE(coeficientesZona, m) {
   m.doc() =
       "diccCoeficienteZonaClimatica: integer coefficient per HE1 climate zone\n"
       "(A1..E4; no Canary 'c' zones, no alpha zones).";
@@ -28,7 +30,7 @@ NB_MODULE(coeficientesZona, m) {
         nb::object t = mod.attr("diccCoeficienteZonaClimatica");
         return t[zonaClimaticaHE1];
       },
-      nb::arg("zonaClimaticaHE1") = nb::str(""),
+      nb::arg("zonaClimaticaHE1").none() = nb::str(""),
 
       "Coefficient of the CAE rules for an HE1 climate zone code such as 'C3'\n"
       "(looked up exactly: case matters, no trimming).\n\n"
