@@ -5,6 +5,7 @@
 #include <nanobind/nanobind.h>
 
 #include <cmath>
+#include <optional>
 #include <string_view>
 
 #include "numeric/irradiacion_julio.h"
