@@ -1,0 +1,96 @@
+// Quirova.librerias.interfazVok_v23447.EN13363.pantallasSolares: total
+// solar energy transmittance of a glazing with a solar protection device,
+// by the simplified method of EN 13363-1.
+#include <nanobind/nanobind.h>
+
+#include "numeric/en13363.h"
+#include "pyutil/pynumber.h"
+
+namespace nb = nanobind;
+namespace en = quirova::num::en13363;
+using quirova::py::real_arg;
+
+namespace {
+
+using Formula = double (*)(double, double, double, double);
+
+// Converts the four arguments and evaluates `f`; a zero divisor becomes
+// the interpreter's ZeroDivisionError.
+template <Formula f>
+double gt(nb::handle Ug, nb::handle g, nb::handle T_eB, nb::handle R_eB) {
+  const double ug = real_arg(Ug, "Ug"), gg = real_arg(g, "g");
+  const double t = real_arg(T_eB, "T_eB"), r = real_arg(R_eB, "R_eB");
+  try {
+    return f(ug, gg, t, r);
+  } catch (const en::DivisionPorCero&) {
+    quirova::py::raise_float_division_by_zero();
+  }
+}
+
+#define ARGUMENTOS                                                                   \
+  "Arguments (by position or by name; all optional, but Ug must be given):\n"       \
+  "  Ug    thermal transmittance of the glazing, W/(m2.K) (default 0.0)\n"           \
+  "  g     total solar energy transmittance of the glazing alone at normal\n"       \
+  "        incidence, fraction 0..1 (default 0.0)\n"                                 \
+  "  T_eB  solar transmittance of the device, fraction (default 0.0)\n"            \
+  "  R_eB  solar reflectance of the device on the side facing the sun,\n"           \
+  "        fraction (default 0.1)\n\n"                                               \
+  "Returns g_t, the total solar energy transmittance of glazing plus device\n"     \
+  "(fraction, float).  Values are not checked against a physical range and\n"      \
+  "the result is not limited: T_eB + R_eB > 1 gives a negative absorptance\n"      \
+  "1 - T_eB - R_eB, used as it comes.\n\n"                                          \
+  "Raises ZeroDivisionError('float division by zero') when Ug is 0 (also\n"       \
+  "when it is left out) or when the reciprocal of the heat transfer sum\n"         \
+  "cannot be taken; TypeError when an argument is not a real number (text,\n"      \
+  "even numeric text, None, complex) or on a wrong number of arguments or an\n"   \
+  "unknown keyword."
+
+// One g_t function of the module: the four arguments by position or by
+// name, each with its default; None reaches real_arg for a clear TypeError.
+template <Formula f>
+void definir(nb::module_& m, const char* nombre, const char* firma, const char* doc) {
+  m.def(nombre, &gt<f>, nb::arg("Ug").none() = 0.0, nb::arg("g").none() = 0.0,
+        nb::arg("T_eB").none() = 0.0, nb::arg("R_eB").none() = 0.1, nb::sig(firma), doc);
+}
+
+#define FIRMA(nombre) \
+  "def " nombre "(Ug: float = 0.0, g: float = 0.0, T_eB: float = 0.0, R_eB: float = 0.1) -> float"
+
+}  // namespace
+
+NB_MODULE(pantallasSolares, m) {
+  m.doc() =
+      "Total solar energy transmittance g_t of a glazing combined with a solar\n"
+      "protection device (blind, screen, awning), by the simplified method of\n"
+      "EN 13363-1:\n\n"
+      "  dispositivoProteccionSolarExterior        device outside the glazing\n"
+      "  dispositivoProteccionSolarInterior        device inside the glazing\n"
+      "  dispositivoProteccionSolarInteriorLamas45 inside venetian blind, slats at 45 deg";
+
+  definir<en::dispositivo_exterior>(
+      m, "dispositivoProteccionSolarExterior", FIRMA("dispositivoProteccionSolarExterior"),
+      "g_t of a glazing with a solar protection device OUTSIDE it (EN 13363-1\n"
+      "simplified method, G1 = 5 and G2 = 10 W/(m2.K)):\n\n"
+      "  alpha_eB = 1 - T_eB - R_eB            absorptance of the device\n"
+      "  G = 1 / (1/Ug + 1/G1 + 1/G2)          W/(m2.K)\n"
+      "  g_t = T_eB*g + alpha_eB*G/G2 + T_eB*(1 - g)*G/G1\n\n" ARGUMENTOS);
+
+  definir<en::dispositivo_interior>(
+      m, "dispositivoProteccionSolarInterior", FIRMA("dispositivoProteccionSolarInterior"),
+      "g_t of a glazing with a solar protection device INSIDE it (EN 13363-1\n"
+      "simplified method, G2 = 30 W/(m2.K)):\n\n"
+      "  alpha_eB = 1 - T_eB - R_eB            absorptance of the device\n"
+      "  G = 1 / (1/Ug + 1/G2)                 W/(m2.K)\n"
+      "  g_t = g * (1 - g*R_eB - alpha_eB*G/G2)\n\n" ARGUMENTOS);
+
+  definir<en::dispositivo_interior_lamas45>(
+      m, "dispositivoProteccionSolarInteriorLamas45", FIRMA("dispositivoProteccionSolarInteriorLamas45"),
+      "g_t of a glazing with an INSIDE venetian blind whose slats stand at 45\n"
+      "degrees.  The blind's properties are first corrected,\n\n"
+      "  T_eBcorr = 0.65*T_eB + 0.15*R_eB\n"
+      "  R_eBcorr = R_eB * (0.75 + 0.7*T_eB)\n\n"
+      "and then used as for dispositivoProteccionSolarInterior (G2 = 30 W/(m2.K)):\n\n"
+      "  alpha_eB = 1 - T_eBcorr - R_eBcorr\n"
+      "  G = 1 / (1/Ug + 1/G2)\n"
+      "  g_t = g * (1 - g*R_eBcorr - alpha_eB*G/G2)\n\n" ARGUMENTOS);
+}

@@ -1,0 +1,107 @@
+// Quirova.librerias.interfazVok_v23447.transmisionPersianas: reference data
+// of the building code for openings with blinds: the July irradiation per
+// climate zone and orientation, and the total solar energy transmittance of
+// a glazing with its blind lowered.
+#include <nanobind/nanobind.h>
+
+#include <cmath>
+#include <optional>
+#include <string_view>
+
+#include "numeric/irradiacion_julio.h"
+#include "numeric/persianas.h"
+#include "pyutil/pynumber.h"
+
+namespace nb = nanobind;
+namespace num = quirova::num;
+
+namespace {
+
+nb::str texto(std::string_view s) { return nb::str(s.data(), s.size()); }
+
+// {zone: {orientation: kWh/m2}} in table order, new Python objects.
+nb::dict diccionario_irradiacion_julio() {
+  nb::list orientaciones;
+  for (std::string_view o : num::kOrientaciones) orientaciones.append(texto(o));
+  nb::dict zonas;
+  for (const auto& fila : num::kIrradiacionJulio) {
+    nb::dict por_orientacion;
+    for (std::size_t i = 0; i < num::kNumOrientaciones; ++i)
+      por_orientacion[orientaciones[i]] = nb::float_(fila.kwh_m2[i]);
+    zonas[texto(fila.zona)] = por_orientacion;
+  }
+  return zonas;
+}
+
+// The colour as text, if it is text (bytes count when ASCII, as byte and
+// Unicode text compare equal for the host); nothing otherwise.
+std::optional<std::string_view> texto_de(nb::handle color) {
+  Py_ssize_t n = 0;
+  if (PyUnicode_Check(color.ptr())) {
+    const char* s = PyUnicode_AsUTF8AndSize(color.ptr(), &n);
+    if (!s) {  // lone surrogates: no colour has them
+      PyErr_Clear();
+      return std::nullopt;
+    }
+    return std::string_view(s, static_cast<std::size_t>(n));
+  }
+  if (PyBytes_Check(color.ptr())) {
+    char* s = nullptr;
+    PyBytes_AsStringAndSize(color.ptr(), &s, &n);
+    return std::string_view(s, static_cast<std::size_t>(n));
+  }
+  return std::nullopt;
+}
+
+double transmitancia_con_persianas(nb::handle U, nb::handle color) {
+  const double u = quirova::py::real_arg(U, "U");
+  if (std::isnan(u)) throw nb::value_error("U must be a number, not nan");
+  const auto tipo = num::persianas::tipo_de_vidrio(u);
+  std::optional<double> t;
+  if (auto c = texto_de(color)) t = num::persianas::transmitancia(tipo, *c);
+  if (!t) {
+    // The interpreter's KeyError for a missing key: the key itself.
+    PyErr_SetObject(PyExc_KeyError, nb::make_tuple(color).ptr());
+    throw nb::python_error();
+  }
+  return *t;
+}
+
+}  // namespace
+
+NB_MODULE(transmisionPersianas, m) {
+  m.doc() =
+      "Reference data of the building code for openings with blinds.\n\n"
+      "diccionarioIrradiacionJulio\n"
+      "    {climate zone: {orientation: irradiation}}: the solar irradiation of\n"
+      "    July on a surface of each orientation, in kWh/m2 received over the\n"
+      "    month.  33 zones (A1, A2, A3, A3c, ..., E1c, alpha1..alpha4; there is\n"
+      "    no A1c, A2c or B1, and B2 holds the same values as B2c), each with\n"
+      "    the orientations 'Norte', 'NE', 'Este', 'SE', 'Sur', 'SO', 'Oeste',\n"
+      "    'NO' and 'Techo' (horizontal roof).  Keys match exactly; a missing\n"
+      "    zone or orientation raises KeyError.\n\n"
+      "transmitanciaTotalDeEnergiaSolarAcristalamientosConPersianas(U, color)\n"
+      "    total solar energy transmittance of a glazing with its blind lowered\n"
+      "    (table 12 of the support document DA DB-HE/1).";
+
+  m.attr("diccionarioIrradiacionJulio") = diccionario_irradiacion_julio();
+
+  m.def("transmitanciaTotalDeEnergiaSolarAcristalamientosConPersianas",
+        &transmitancia_con_persianas, nb::arg("U").none(), nb::arg("color").none() = "blanco",
+        nb::sig("def transmitanciaTotalDeEnergiaSolarAcristalamientosConPersianas("
+                "U: float, color: str = 'blanco') -> float"),
+        "Total solar energy transmittance (fraction) of a glazing with its blind\n"
+        "lowered, after table 12 of the support document DA DB-HE/1 (2018).\n\n"
+        "  U      thermal transmittance of the glazing, W/(m2.K) (required)\n"
+        "  color  colour of the blind: 'blanco' (white, default), 'pastel',\n"
+        "         'oscuro' (dark) or 'negro' (black); exact and case-sensitive\n\n"
+        "The glazing type follows from U with strict bounds:\n"
+        "  U > 5.0        Vidrio sencillo            0.06 0.11 0.15 0.19\n"
+        "  2.5 < U <= 5.0 Vidrio doble               0.05 0.08 0.11 0.14\n"
+        "  1.8 < U <= 2.5 Vidrio triple              0.04 0.06 0.09 0.11\n"
+        "  U <= 1.8       Vidrio doble bajo emisivo  0.03 0.05 0.08 0.10\n"
+        "                 (blanco, pastel, oscuro, negro)\n\n"
+        "Raises KeyError naming the colour for any other colour; TypeError when\n"
+        "U is not a real number (text, even numeric text, None) or is missing;\n"
+        "ValueError when U is nan (it belongs to no band).");
+}
