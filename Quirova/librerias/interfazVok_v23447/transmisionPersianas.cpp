@@ -4,6 +4,8 @@
 // a glazing with its blind lowered.
 #include <nanobind/nanobind.h>
 
+#include "pyutil/module.h"
+
 #include <cmath>
 #include <optional>
 #include <string_view>
@@ -69,7 +71,7 @@ double transmitancia_con_persianas(nb::handle U, nb::handle color) {
 
 }  // namespace
 
-NB_MODULE(transmisionPersianas, m) {
+QUIROVA_MODULE(transmisionPersianas, m) {
   m.doc() =
       "Reference data of the building code for openings with blinds.\n\n"
       "diccionarioIrradiacionJulio\n"

@@ -3,6 +3,8 @@
 // by the simplified method of EN 13363-1.
 #include <nanobind/nanobind.h>
 
+#include "pyutil/module.h"
+
 #include "numeric/en13363.h"
 #include "pyutil/pynumber.h"
 
@@ -58,7 +60,7 @@ void definir(nb::module_& m, const char* nombre, const char* firma, const char* 
 
 }  // namespace
 
-NB_MODULE(pantallasSolares, m) {
+QUIROVA_MODULE(pantallasSolares, m) {
   m.doc() =
       "Total solar energy transmittance g_t of a glazing combined with a solar\n"
       "protection device (blind, screen, awning), by the simplified method of\n"
