@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iomanip>
+#include <limits>
 #include <sstream>
 #include <string>
 
@@ -76,15 +77,16 @@ double formulaVan(double inversionInicial, double ahorroEconomicoAnual,
   for (std::int64_t i = 1; i <= terms; ++i) {
     const double num = power(crecimiento, i);
     const double den = power(descuento, i);
-    if (std::isfinite(num) && std::isfinite(den) && den != 0.0) {
-      // Product first, then the division, term by term in year order.
-      ahorrosFuturos += ahorroEconomicoAnual * num / den;
-    } else {
-      // A power left the range of doubles (long lives at high rates): the
-      // same term as one power of the ratio, which stays in range or goes
-      // to 0 or infinity as the term itself does.
-      ahorrosFuturos += ahorroEconomicoAnual * power(crecimiento / descuento, i);
+    // Product first, then the division, term by term in year order.
+    double term = std::numeric_limits<double>::quiet_NaN();
+    if (std::isfinite(num) && std::isfinite(den) && den != 0.0) term = ahorroEconomicoAnual * num / den;
+    if (!std::isfinite(term)) {
+      // A power or the product left the range of doubles (long lives at
+      // high rates): the same term as one power of the ratio, which stays
+      // in range or goes to 0 or infinity as the term itself does.
+      term = ahorroEconomicoAnual * power(crecimiento / descuento, i);
     }
+    ahorrosFuturos += term;
   }
   return -inversionInicial + ahorrosFuturos - costesMantenimientoAnual * vidaUtil;
 }

@@ -48,8 +48,8 @@ std::int64_t yearlyTerms(double vidaUtil);
 //   - costesMantenimientoAnual * vidaUtil
 // with N = yearlyTerms(vidaUtil).  Maintenance is charged for the whole
 // life, fractional part included, neither escalated nor discounted.  A
-// term whose powers leave the range of doubles is taken as one power of
-// the ratio (1 + tasaIncremento) / (1 + tasaRetorno).
+// term whose powers or product leave the range of doubles is taken as one
+// power of the ratio (1 + tasaIncremento) / (1 + tasaRetorno).
 // Raises DivisionByZero for tasaRetornoInversion = -1 when N >= 1, and
 // what yearlyTerms raises.
 double formulaVan(double inversionInicial, double ahorroEconomicoAnual,
