@@ -47,7 +47,9 @@ Bracket search(const VanInputs& van, const RateGrid& grid, std::optional<double>
 
 std::int64_t yearlyTerms(double vidaUtil) {
   const double n = std::trunc(vidaUtil + 1.0);
-  if (std::isnan(n)) throw std::invalid_argument("vidaUtil is NaN: cannot convert float NaN to integer");
+  if (std::isnan(n)) {
+    throw std::invalid_argument("vidaUtil is NaN: cannot convert float NaN to integer");
+  }
   if (std::isinf(n)) {
     throw std::overflow_error("vidaUtil is infinite: cannot convert float infinity to integer");
   }
@@ -79,7 +81,9 @@ double formulaVan(double inversionInicial, double ahorroEconomicoAnual,
     const double den = power(descuento, i);
     // Product first, then the division, term by term in year order.
     double term = std::numeric_limits<double>::quiet_NaN();
-    if (std::isfinite(num) && std::isfinite(den) && den != 0.0) term = ahorroEconomicoAnual * num / den;
+    if (std::isfinite(num) && std::isfinite(den) && den != 0.0) {
+      term = ahorroEconomicoAnual * num / den;
+    }
     if (!std::isfinite(term)) {
       // A power or the product left the range of doubles (long lives at
       // high rates): the same term as one power of the ratio, which stays

@@ -44,8 +44,12 @@ NB_MODULE(rentabilidad, m) {
                                real_arg(vidaUtil, "vidaUtil"));
       },
       nb::arg("inversionInicial").none() = 0.0, nb::arg("ahorroEconomicoAnual").none() = 0.0,
-      nb::arg("tasaIncrementoPrecioEnergia").none() = 0.0, nb::arg("costesMantenimientoAnual").none() = 0.0,
+      nb::arg("tasaIncrementoPrecioEnergia").none() = 0.0,
+      nb::arg("costesMantenimientoAnual").none() = 0.0,
       nb::arg("tasaRetornoInversion").none() = 0.0, nb::arg("vidaUtil").none() = 0.0,
+      nb::sig("def formulaVan(inversionInicial: float = 0.0, ahorroEconomicoAnual: float = 0.0, "
+              "tasaIncrementoPrecioEnergia: float = 0.0, costesMantenimientoAnual: float = 0.0, "
+              "tasaRetornoInversion: float = 0.0, vidaUtil: float = 0.0) -> float"),
       "Net present value of an improvement measure, in currency units (float):\n\n"
       "    -inversionInicial\n"
       "    + sum over years i = 1..N of\n"
@@ -76,14 +80,25 @@ NB_MODULE(rentabilidad, m) {
         const double inicial = real_arg(tasaInicial, "tasaInicial");
         const double final_ = real_arg(tasaFinal, "tasaFinal");
         const double paso = real_arg(step, "step");
-        const fin::Bracket b = fin::funcionTirAproximacion(van, inicial, final_, paso);
+        fin::Bracket b;
+        {
+          nb::gil_scoped_release unlocked;  // up to a fraction of a second of pure C++
+          b = fin::funcionTirAproximacion(van, inicial, final_, paso);
+        }
         if (!b.found) return nb::make_tuple(nb::none(), nb::none());
         return nb::make_tuple(b.lower, b.upper);
       },
       nb::arg("inversionInicial").none() = 0.0, nb::arg("ahorroEconomicoAnual").none() = 0.0,
-      nb::arg("tasaIncrementoPrecioEnergia").none() = 0.0, nb::arg("costesMantenimientoAnual").none() = 0.0,
-      nb::arg("vidaUtil").none() = 0.0, nb::arg("tasaInicial").none() = 0.0, nb::arg("tasaFinal").none() = 1.0,
+      nb::arg("tasaIncrementoPrecioEnergia").none() = 0.0,
+      nb::arg("costesMantenimientoAnual").none() = 0.0,
+      nb::arg("vidaUtil").none() = 0.0, nb::arg("tasaInicial").none() = 0.0,
+      nb::arg("tasaFinal").none() = 1.0,
       nb::arg("step").none() = 0.1,
+      nb::sig("def funcionTirAproximacion(inversionInicial: float = 0.0, "
+              "ahorroEconomicoAnual: float = 0.0, tasaIncrementoPrecioEnergia: float = 0.0, "
+              "costesMantenimientoAnual: float = 0.0, vidaUtil: float = 0.0, "
+              "tasaInicial: float = 0.0, tasaFinal: float = 1.0, step: float = 0.1) "
+              "-> tuple[float, float] | tuple[None, None]"),
       "Brackets a sign change of the net present value (formulaVan) on the\n"
       "rates numpy.arange(tasaInicial, tasaFinal, step) yields (fractions per\n"
       "year, tasaFinal normally excluded).\n\n"
@@ -105,16 +120,28 @@ NB_MODULE(rentabilidad, m) {
         const std::vector<double> inversiones =
             real_sequence(arrayInversionInicial, "arrayInversionInicial");
         const double ahorro = real_arg(ahorroEconomicoAnual, "ahorroEconomicoAnual");
-        const double incremento = real_arg(tasaIncrementoPrecioEnergia, "tasaIncrementoPrecioEnergia");
+        const double incremento =
+            real_arg(tasaIncrementoPrecioEnergia, "tasaIncrementoPrecioEnergia");
         const std::vector<double> costes =
             real_sequence(arrayCostesMantenimientoAnual, "arrayCostesMantenimientoAnual");
-        const std::optional<double> r = fin::tir(inversiones, ahorro, incremento, costes, vidas);
+        std::optional<double> r;
+        {
+          nb::gil_scoped_release unlocked;  // up to a fraction of a second of pure C++
+          r = fin::tir(inversiones, ahorro, incremento, costes, vidas);
+        }
         if (!r) return nb::none();
         return nb::float_(*r);
       },
-      nb::arg("arrayInversionInicial").none() = nb::list(), nb::arg("ahorroEconomicoAnual").none() = 0.0,
+      nb::arg("arrayInversionInicial").none() = nb::list(),
+      nb::arg("ahorroEconomicoAnual").none() = 0.0,
       nb::arg("tasaIncrementoPrecioEnergia").none() = 0.0,
-      nb::arg("arrayCostesMantenimientoAnual").none() = nb::list(), nb::arg("arrayVidaUtil").none() = nb::list(),
+      nb::arg("arrayCostesMantenimientoAnual").none() = nb::list(),
+      nb::arg("arrayVidaUtil").none() = nb::list(),
+      nb::sig("def tir(arrayInversionInicial: Sequence[float] = [], "
+              "ahorroEconomicoAnual: float = 0.0, "
+              "tasaIncrementoPrecioEnergia: float = 0.0, "
+              "arrayCostesMantenimientoAnual: Sequence[float] = [], "
+              "arrayVidaUtil: Sequence[float] = []) -> float | None"),
       "Internal rate of return of a set of improvement measures, as a fraction\n"
       "per year (float), or None when the net present value does not change\n"
       "sign: a set that never pays back, or one still profitable at every rate\n"
