@@ -145,8 +145,8 @@ std::optional<double> tir(const std::vector<double>& arrayInversionInicial,
   const size_t pares = std::min(arrayInversionInicial.size(), arrayVidaUtil.size());
   for (size_t k = 0; k < pares; ++k) {
     if (arrayVidaUtil[k] == 0.0) {
-      throw DivisionByZero("tir: float division by zero (measure " + std::to_string(k) +
-                           " has a useful life of 0)");
+      throw DivisionByZero("tir: float division by zero (arrayVidaUtil[" + std::to_string(k) +
+                           "] is 0, a useful life of 0 years)");
     }
     inversionTotal += arrayInversionInicial[k] * vidaMaxima / arrayVidaUtil[k];
   }

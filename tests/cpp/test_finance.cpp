@@ -181,7 +181,7 @@ TEST(FuncionTirAproximacion, RefusesSearchesBeyondItsBudget) {
   EXPECT_FALSE(funcionTirAproximacion(VanInputs{0, 0, 0, 0, kNaN}, 1.0, 0.0, 0.1).found);
 }
 
-TEST(Tir, ReferenceAndMendedCases) {
+TEST(Tir, KnownRates) {
   struct Case {
     std::vector<double> inv;
     double ahorro, incr;
