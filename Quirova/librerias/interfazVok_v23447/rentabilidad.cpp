@@ -1,0 +1,160 @@
+// Quirova.librerias.interfazVok_v23447.rentabilidad: net present value and
+// internal rate of return of a set of improvement measures.  The numbers
+// are computed by the numeric core (numeric/finance.h); this module reads
+// the host's arguments and maps the core's errors to the interpreter's.
+#include <nanobind/nanobind.h>
+
+#include "numeric/finance.h"
+#include "pyutil/realargs.h"
+
+namespace nb = nanobind;
+namespace fin = quirova::num;
+using quirova::py::real_arg;
+using quirova::py::real_sequence;
+
+NB_MODULE(rentabilidad, m) {
+  m.doc() =
+      "Profitability indicators of a set of improvement measures: net present\n"
+      "value (formulaVan) and internal rate of return (tir), with the bracketing\n"
+      "search tir is built on (funcionTirAproximacion).\n\n"
+      "Rates are fractions per year (0.05 is 5 %), money amounts are in one\n"
+      "currency unit, lives are in years and may be fractional.";
+
+  // numpy supplies the rate grids' semantics; the host expects it loaded.
+  nb::module_::import_("numpy");
+
+  nb::register_exception_translator([](const std::exception_ptr& p, void*) {
+    try {
+      std::rethrow_exception(p);
+    } catch (const fin::DivisionByZero& e) {
+      PyErr_SetString(PyExc_ZeroDivisionError, e.what());
+    }
+  });
+
+  m.def(
+      "formulaVan",
+      [](nb::handle inversionInicial, nb::handle ahorroEconomicoAnual,
+         nb::handle tasaIncrementoPrecioEnergia, nb::handle costesMantenimientoAnual,
+         nb::handle tasaRetornoInversion, nb::handle vidaUtil) {
+        return fin::formulaVan(real_arg(inversionInicial, "inversionInicial"),
+                               real_arg(ahorroEconomicoAnual, "ahorroEconomicoAnual"),
+                               real_arg(tasaIncrementoPrecioEnergia, "tasaIncrementoPrecioEnergia"),
+                               real_arg(costesMantenimientoAnual, "costesMantenimientoAnual"),
+                               real_arg(tasaRetornoInversion, "tasaRetornoInversion"),
+                               real_arg(vidaUtil, "vidaUtil"));
+      },
+      nb::arg("inversionInicial").none() = 0.0, nb::arg("ahorroEconomicoAnual").none() = 0.0,
+      nb::arg("tasaIncrementoPrecioEnergia").none() = 0.0,
+      nb::arg("costesMantenimientoAnual").none() = 0.0,
+      nb::arg("tasaRetornoInversion").none() = 0.0, nb::arg("vidaUtil").none() = 0.0,
+      nb::sig("def formulaVan(inversionInicial: float = 0.0, ahorroEconomicoAnual: float = 0.0, "
+              "tasaIncrementoPrecioEnergia: float = 0.0, costesMantenimientoAnual: float = 0.0, "
+              "tasaRetornoInversion: float = 0.0, vidaUtil: float = 0.0) -> float"),
+      "Net present value of an improvement measure, in currency units (float):\n\n"
+      "    -inversionInicial\n"
+      "    + sum over years i = 1..N of\n"
+      "      ahorroEconomicoAnual * (1 + tasaIncrementoPrecioEnergia)**i\n"
+      "                           / (1 + tasaRetornoInversion)**i\n"
+      "    - costesMantenimientoAnual * vidaUtil\n\n"
+      "where N = int(vidaUtil + 1) - 1 whole years (a life of 10.5 sums 10\n"
+      "years) and none when that is below 1.  Maintenance is charged for the\n"
+      "whole life, fraction included, neither escalated nor discounted.  Rates\n"
+      "are fractions per year, vidaUtil is in years; all arithmetic is real\n"
+      "(no integer division).\n\n"
+      "Raises ZeroDivisionError for tasaRetornoInversion = -1 (with at least one\n"
+      "year), TypeError for a non-number, ValueError for a NaN life or one of\n"
+      "more than 10000 years, OverflowError for an infinite life.");
+
+  m.def(
+      "funcionTirAproximacion",
+      [](nb::handle inversionInicial, nb::handle ahorroEconomicoAnual,
+         nb::handle tasaIncrementoPrecioEnergia, nb::handle costesMantenimientoAnual,
+         nb::handle vidaUtil, nb::handle tasaInicial, nb::handle tasaFinal,
+         nb::handle step) -> nb::tuple {
+        const fin::VanInputs van{
+            real_arg(inversionInicial, "inversionInicial"),
+            real_arg(ahorroEconomicoAnual, "ahorroEconomicoAnual"),
+            real_arg(tasaIncrementoPrecioEnergia, "tasaIncrementoPrecioEnergia"),
+            real_arg(costesMantenimientoAnual, "costesMantenimientoAnual"),
+            real_arg(vidaUtil, "vidaUtil")};
+        const double inicial = real_arg(tasaInicial, "tasaInicial");
+        const double final_ = real_arg(tasaFinal, "tasaFinal");
+        const double paso = real_arg(step, "step");
+        fin::Bracket b;
+        {
+          nb::gil_scoped_release unlocked;  // up to a fraction of a second of pure C++
+          b = fin::funcionTirAproximacion(van, inicial, final_, paso);
+        }
+        if (!b.found) return nb::make_tuple(nb::none(), nb::none());
+        return nb::make_tuple(b.lower, b.upper);
+      },
+      nb::arg("inversionInicial").none() = 0.0, nb::arg("ahorroEconomicoAnual").none() = 0.0,
+      nb::arg("tasaIncrementoPrecioEnergia").none() = 0.0,
+      nb::arg("costesMantenimientoAnual").none() = 0.0,
+      nb::arg("vidaUtil").none() = 0.0, nb::arg("tasaInicial").none() = 0.0,
+      nb::arg("tasaFinal").none() = 1.0,
+      nb::arg("step").none() = 0.1,
+      nb::sig("def funcionTirAproximacion(inversionInicial: float = 0.0, "
+              "ahorroEconomicoAnual: float = 0.0, tasaIncrementoPrecioEnergia: float = 0.0, "
+              "costesMantenimientoAnual: float = 0.0, vidaUtil: float = 0.0, "
+              "tasaInicial: float = 0.0, tasaFinal: float = 1.0, step: float = 0.1) "
+              "-> tuple[float, float] | tuple[None, None]"),
+      "Brackets a sign change of the net present value (formulaVan) on the\n"
+      "rates numpy.arange(tasaInicial, tasaFinal, step) yields (fractions per\n"
+      "year, tasaFinal normally excluded).\n\n"
+      "The rates are tried in order; a positive value makes the rate the lower\n"
+      "rate (which starts as tasaInicial), the first negative value returns\n"
+      "(lower rate, that rate) as floats.  A value of exactly 0 changes\n"
+      "nothing.  Returns (None, None) when no rate gives a negative value.\n\n"
+      "Raises ZeroDivisionError for step 0, ValueError for a grid whose length\n"
+      "cannot be computed (NaN) or whose worst case needs more than 20 000 000\n"
+      "yearly terms (rates times years), and what formulaVan raises.");
+
+  m.def(
+      "tir",
+      [](nb::handle arrayInversionInicial, nb::handle ahorroEconomicoAnual,
+         nb::handle tasaIncrementoPrecioEnergia, nb::handle arrayCostesMantenimientoAnual,
+         nb::handle arrayVidaUtil) -> nb::object {
+        // Read in the order the calculation uses them.
+        const std::vector<double> vidas = real_sequence(arrayVidaUtil, "arrayVidaUtil");
+        const std::vector<double> inversiones =
+            real_sequence(arrayInversionInicial, "arrayInversionInicial");
+        const double ahorro = real_arg(ahorroEconomicoAnual, "ahorroEconomicoAnual");
+        const double incremento =
+            real_arg(tasaIncrementoPrecioEnergia, "tasaIncrementoPrecioEnergia");
+        const std::vector<double> costes =
+            real_sequence(arrayCostesMantenimientoAnual, "arrayCostesMantenimientoAnual");
+        std::optional<double> r;
+        {
+          nb::gil_scoped_release unlocked;  // up to a fraction of a second of pure C++
+          r = fin::tir(inversiones, ahorro, incremento, costes, vidas);
+        }
+        if (!r) return nb::none();
+        return nb::float_(*r);
+      },
+      nb::arg("arrayInversionInicial").none() = nb::list(),
+      nb::arg("ahorroEconomicoAnual").none() = 0.0,
+      nb::arg("tasaIncrementoPrecioEnergia").none() = 0.0,
+      nb::arg("arrayCostesMantenimientoAnual").none() = nb::list(),
+      nb::arg("arrayVidaUtil").none() = nb::list(),
+      nb::sig("def tir(arrayInversionInicial: Sequence[float] = [], "
+              "ahorroEconomicoAnual: float = 0.0, "
+              "tasaIncrementoPrecioEnergia: float = 0.0, "
+              "arrayCostesMantenimientoAnual: Sequence[float] = [], "
+              "arrayVidaUtil: Sequence[float] = []) -> float | None"),
+      "Internal rate of return of a set of improvement measures, as a fraction\n"
+      "per year (float), or None when the net present value does not change\n"
+      "sign: a set that never pays back, or one still profitable at every rate\n"
+      "below 200 (20 000 %).\n\n"
+      "arrayInversionInicial, arrayCostesMantenimientoAnual and arrayVidaUtil\n"
+      "hold one investment, yearly maintenance cost and useful life (years) per\n"
+      "measure: any sequence of numbers (list, tuple, numpy array).\n"
+      "ahorroEconomicoAnual is the yearly saving of the whole set, growing at\n"
+      "tasaIncrementoPrecioEnergia a year.  Each investment is scaled to the\n"
+      "longest life (investment * longest / life); the maintenance costs are\n"
+      "summed.  The sign change is bracketed with steps of 0.1 over [0, 200),\n"
+      "then 0.01 and 0.001, and interpolated linearly between the last two\n"
+      "rates.\n\n"
+      "Raises ValueError for an empty arrayVidaUtil, ZeroDivisionError for a\n"
+      "life of 0, TypeError for non-numbers, and what formulaVan raises.");
+}

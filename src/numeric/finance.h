@@ -1,0 +1,131 @@
+// Financial indicators of a set of improvement measures: net present value
+// (formulaVan) and internal rate of return (tir), found by a three-stage
+// grid search on the net present value and a final linear interpolation.
+//
+// Rates are fractions per year (0.05 = 5 %), money is in one currency unit,
+// lives are in years and may be fractional.  Everything is computed in
+// doubles with true division.
+//
+// Errors are C++ exceptions that the Python module turns into the
+// interpreter's own:
+//   DivisionByZero         -> ZeroDivisionError
+//   std::overflow_error    -> OverflowError (an infinite life)
+//   std::invalid_argument  -> ValueError
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+namespace quirova::num {
+
+// A division by exactly zero (a rate of -1, a life of 0).
+class DivisionByZero : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Longest useful life accepted, in whole yearly terms.  It bounds the work
+// of one net present value; no real measure comes anywhere near it.
+inline constexpr std::int64_t kMaxYearlyTerms = 10000;
+
+// Most net-present-value terms one bracketing search may need in the worst
+// case (rates tried x yearly terms): the first stage of tir, 2000 rates, at
+// the longest life accepted.
+inline constexpr std::int64_t kMaxSearchTerms = 2000 * kMaxYearlyTerms;
+
+// Number of yearly terms of a life: trunc(vidaUtil + 1) - 1, and 0 when
+// that is negative.  NaN raises std::invalid_argument, an infinite life
+// std::overflow_error, a life over kMaxYearlyTerms std::invalid_argument.
+std::int64_t yearlyTerms(double vidaUtil);
+
+// Net present value of an investment with yearly savings that grow at
+// tasaIncrementoPrecioEnergia and constant yearly maintenance costs,
+// discounted at tasaRetornoInversion:
+//   -inversionInicial
+//   + sum_{i=1}^{N} ahorro * (1 + tasaIncremento)^i / (1 + tasaRetorno)^i
+//   - costesMantenimientoAnual * vidaUtil
+// with N = yearlyTerms(vidaUtil).  Maintenance is charged for the whole
+// life, fractional part included, neither escalated nor discounted.  A
+// term whose powers or product leave the range of doubles is taken as one
+// power of the ratio (1 + tasaIncremento) / (1 + tasaRetorno).
+// Raises DivisionByZero for tasaRetornoInversion = -1 when N >= 1, and
+// what yearlyTerms raises.
+double formulaVan(double inversionInicial, double ahorroEconomicoAnual,
+                  double tasaIncrementoPrecioEnergia, double costesMantenimientoAnual,
+                  double tasaRetornoInversion, double vidaUtil);
+
+// The rates numpy.arange(start, stop, step) yields: count is
+// ceil((stop - start) / step) in doubles (0 when not positive; 1 when the
+// quotient underflows to +0 with stop != start); rate 0 is start, rate 1 is
+// start + step and rate k >= 2 is start + k * ((start + step) - start).
+struct RateGrid {
+  double start = 0.0;
+  double step = 0.0;
+  double delta = 0.0;  // (start + step) - start
+  std::int64_t count = 0;
+
+  double operator[](std::int64_t k) const {
+    if (k == 0) return start;
+    if (k == 1) return start + step;
+    return start + static_cast<double>(k) * delta;
+  }
+};
+
+// Builds the grid.  step 0 raises DivisionByZero; a count that cannot be
+// computed (NaN) or is unbounded raises std::invalid_argument, as numpy
+// refuses them.
+RateGrid rateGrid(double start, double stop, double step);
+
+// Present-value inputs shared by every rate of a search.
+struct VanInputs {
+  double inversionInicial = 0.0;
+  double ahorroEconomicoAnual = 0.0;
+  double tasaIncrementoPrecioEnergia = 0.0;
+  double costesMantenimientoAnual = 0.0;
+  double vidaUtil = 0.0;
+
+  double at(double tasa) const {
+    return formulaVan(inversionInicial, ahorroEconomicoAnual, tasaIncrementoPrecioEnergia,
+                      costesMantenimientoAnual, tasa, vidaUtil);
+  }
+};
+
+// Result of a bracketing search.  `lower` is always meaningful: the last
+// rate that gave a positive value before the first negative one (or before
+// the rates ran out), else the search's first rate.  `upper` is the first
+// rate with a negative value; `found` says whether there was one.
+struct Bracket {
+  bool found = false;
+  double lower = 0.0;
+  double upper = 0.0;
+};
+
+// Walks the rates of the grid in order: a positive value makes the rate the
+// new lower rate, a negative one ends the search; exactly 0 (or NaN)
+// changes nothing.  A grid whose worst case exceeds kMaxSearchTerms
+// raises std::invalid_argument before any work is done.
+Bracket funcionTirAproximacion(const VanInputs& van, double tasaInicial, double tasaFinal,
+                               double step);
+
+// Internal rate of return of a set of measures (one investment, yearly
+// maintenance cost and life per measure) with common yearly savings, or
+// nullopt when no sign change of the net present value is found: a set
+// that never pays back, or one still profitable at every rate below 200.
+//
+// The investments are brought to the longest life (a measure lasting half
+// as long counts twice), the maintenance costs are summed; the sign change
+// is bracketed on grids of step 0.1 over [0, 200), then 0.01 and 0.001
+// inside the previous bracket, and interpolated linearly.  The finer
+// searches also try the previous bracket's upper rate, so a sign change in
+// their last step is not lost.
+//
+// Raises std::invalid_argument for an empty list of lives, DivisionByZero
+// for a life of 0, and whatever formulaVan raises.
+std::optional<double> tir(const std::vector<double>& arrayInversionInicial,
+                          double ahorroEconomicoAnual, double tasaIncrementoPrecioEnergia,
+                          const std::vector<double>& arrayCostesMantenimientoAnual,
+                          const std::vector<double>& arrayVidaUtil);
+
+}  // namespace quirova::num
