@@ -4,6 +4,8 @@
 // the host's arguments and maps the core's errors to the interpreter's.
 #include <nanobind/nanobind.h>
 
+#include "pyutil/module.h"
+
 #include "numeric/finance.h"
 #include "pyutil/realargs.h"
 
@@ -12,7 +14,7 @@ namespace fin = quirova::num;
 using quirova::py::real_arg;
 using quirova::py::real_sequence;
 
-NB_MODULE(rentabilidad, m) {
+QUIROVA_MODULE(rentabilidad, m) {
   m.doc() =
       "Profitability indicators of a set of improvement measures: net present\n"
       "value (formulaVan) and internal rate of return (tir), with the bracketing\n"
