@@ -23,7 +23,7 @@ double real_arg(nb::handle v, const char* name) {
   PyObject* o = v.ptr();
   if (PyFloat_Check(o)) return PyFloat_AS_DOUBLE(o);
   if (is_text(o) || !PyNumber_Check(o)) {
-    type_error(std::string(name) + " must be a number, not '" + type_name(o) + "'");
+    type_error(std::string(name) + " must be a real number, not '" + type_name(o) + "'");
   }
   PyObject* f = PyNumber_Float(o);
   if (!f) {
@@ -57,6 +57,11 @@ std::vector<double> real_sequence(nb::handle seq, const char* name) {
   for (Py_ssize_t i = 0; i < n; ++i)
     out.push_back(real_arg(PyTuple_GET_ITEM(tup, i), item_name.c_str()));
   return out;
+}
+
+void raise_float_division_by_zero() {
+  PyErr_SetString(PyExc_ZeroDivisionError, "float division by zero");
+  throw nb::python_error();
 }
 
 }  // namespace quirova::py

@@ -22,4 +22,7 @@ double real_arg(nb::handle v, const char* name);
 // TypeError naming `name`.
 std::vector<double> real_sequence(nb::handle seq, const char* name);
 
+// Raises the interpreter's ZeroDivisionError("float division by zero").
+[[noreturn]] void raise_float_division_by_zero();
+
 }  // namespace quirova::py

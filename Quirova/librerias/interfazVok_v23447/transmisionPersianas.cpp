@@ -12,7 +12,7 @@
 
 #include "numeric/irradiacion_julio.h"
 #include "numeric/persianas.h"
-#include "pyutil/pynumber.h"
+#include "pyutil/realargs.h"
 
 namespace nb = nanobind;
 namespace num = quirova::num;
