@@ -64,13 +64,14 @@ nb::list factor_solar_calculado(nb::handle modulo, nb::handle U, nb::handle g,
   const double u = real_arg(U), gg = real_arg(g), gamma = real_arg(anguloOrientacion),
                beta = real_arg(inclinacionSuperficie), phi = real_arg(latitud);
 
-  // The monthly declinations are read from the module at every call.
+  // The monthly declinations are read from the module at every call.  A
+  // snapshot is taken, so that converting an entry cannot pull the list out
+  // from under the loop.
   nb::object lista = modulo.attr("declinacionTipicasDeCadaMes");
-  nb::object secuencia =
-      nb::steal(PySequence_Fast(lista.ptr(), "declinacionTipicasDeCadaMes must be iterable"));
+  nb::object secuencia = nb::steal(PySequence_Tuple(lista.ptr()));
   if (!secuencia.is_valid()) throw nb::python_error();
-  const Py_ssize_t n = PySequence_Fast_GET_SIZE(secuencia.ptr());
-  PyObject** items = PySequence_Fast_ITEMS(secuencia.ptr());
+  const Py_ssize_t n = PyTuple_GET_SIZE(secuencia.ptr());
+  PyObject** items = reinterpret_cast<PyTupleObject*>(secuencia.ptr())->ob_item;
 
   constexpr Py_ssize_t kMeses = 12;
   double declinacionesFijas[kMeses];
@@ -177,13 +178,13 @@ NB_MODULE(vidrioSimplificado, m) {
   const double kLat4041 = num::checked::radians(40.41);
 
   // ---- Solar geometry -------------------------------------------------------
-  m.def("diaDelAnno", &dia_del_anno, /* fecha, positional only */
+  m.def("diaDelAnno", &dia_del_anno, nb::arg().none(),  // fecha, positional only
         nb::sig("def diaDelAnno(fecha: datetime.date, /) -> int"),
         "Day of the year of a date: 1 for 1 January, 365 for 31 December (366 in a\n"
         "leap year).\n\n"
         "Raises AttributeError when `fecha` is not a date.");
 
-  m.def("anguloDeclinacion", &angulo_declinacion, /* nDia, positional only */
+  m.def("anguloDeclinacion", &angulo_declinacion, nb::arg().none(),  // nDia, positional only
         nb::sig("def anguloDeclinacion(nDia: float, /) -> float"),
         "Solar declination (rad) on day `nDia` of the year (1 = 1 January, integer\n"
         "or real): radians(-23.45) * cos(2*pi*(nDia + 10) / 365.0).\n\n"
@@ -195,7 +196,7 @@ NB_MODULE(vidrioSimplificado, m) {
         [](nb::handle latitud, nb::handle declinacion) {
           return num::anguloAnochecer(real_arg(latitud), real_arg(declinacion));
         },
-        nb::arg("latitud") = nb::float_(kLat40), nb::arg("declinacion") = nb::float_(kDec0),
+        nb::arg("latitud").none() = nb::float_(kLat40), nb::arg("declinacion").none() = nb::float_(kDec0),
         nb::sig(("def anguloAnochecer(" + latDec + ") -> float").c_str()),
         "Sunset hour angle ws = acos(-tan(declinacion) * tan(latitud)), radians in\n"
         "[0, pi].  Defaults: latitude 40 deg, declination 0.\n\n"
@@ -206,7 +207,7 @@ NB_MODULE(vidrioSimplificado, m) {
         [](nb::handle latitud, nb::handle declinacion) {
           return num::anguloAmanecer(real_arg(latitud), real_arg(declinacion));
         },
-        nb::arg("latitud") = nb::float_(kLat40), nb::arg("declinacion") = nb::float_(kDec0),
+        nb::arg("latitud").none() = nb::float_(kLat40), nb::arg("declinacion").none() = nb::float_(kDec0),
         nb::sig(("def anguloAmanecer(" + latDec + ") -> float").c_str()),
         "Sunrise hour angle (rad), the negative of anguloAnochecer().\n\n"
         "Raises ValueError('math domain error') for polar day or night, TypeError\n"
@@ -216,7 +217,7 @@ NB_MODULE(vidrioSimplificado, m) {
         [](nb::handle latitud, nb::handle declinacion) {
           return num::duracionDia(real_arg(latitud), real_arg(declinacion));
         },
-        nb::arg("latitud") = nb::float_(kLat40), nb::arg("declinacion") = nb::float_(kDec0),
+        nb::arg("latitud").none() = nb::float_(kLat40), nb::arg("declinacion").none() = nb::float_(kDec0),
         nb::sig(("def duracionDia(" + latDec + ") -> float").c_str()),
         "Length of the day in hours, 24 * ws / pi from the sunset hour angle ws.\n"
         "12.0 at zero declination, whatever the latitude.\n\n"
@@ -230,9 +231,9 @@ NB_MODULE(vidrioSimplificado, m) {
                                                      real_arg(inclinacionSuperficie),
                                                      real_arg(acimuth), real_arg(anguloHorario));
         },
-        nb::arg("latitud") = nb::float_(kLat45), nb::arg("declinacion") = nb::float_(kDec20),
-        nb::arg("inclinacionSuperficie") = nb::float_(kBeta90),
-        nb::arg("acimuth") = nb::float_(kDec0), nb::arg("anguloHorario") = nb::float_(kHora10),
+        nb::arg("latitud").none() = nb::float_(kLat45), nb::arg("declinacion").none() = nb::float_(kDec20),
+        nb::arg("inclinacionSuperficie").none() = nb::float_(kBeta90),
+        nb::arg("acimuth").none() = nb::float_(kDec0), nb::arg("anguloHorario").none() = nb::float_(kHora10),
         nb::sig(("def anguloIncidenciaRadiacionSolar(latitud: float = " + repr_of(kLat45) +
                  ", declinacion: float = " + repr_of(kDec20) +
                  ", inclinacionSuperficie: float = " + repr_of(kBeta90) +
@@ -252,7 +253,7 @@ NB_MODULE(vidrioSimplificado, m) {
 
   // ---- Equivalent layer -----------------------------------------------------
   auto uno = [&](const char* nombre, double (*f)(double), const char* doc) {
-    m.def(nombre, [f](nb::handle U) { return f(real_arg(U)); }, /* U, positional only */
+    m.def(nombre, [f](nb::handle U) { return f(real_arg(U)); }, nb::arg().none(),  // U, positional only
           nb::sig((std::string("def ") + nombre + "(U: float, /) -> float").c_str()), doc);
   };
   uno("rIw", &num::rIw,
@@ -282,7 +283,7 @@ NB_MODULE(vidrioSimplificado, m) {
 
   auto dos = [&](const char* nombre, double (*f)(double, double), const char* doc) {
     m.def(nombre, [f](nb::handle U, nb::handle SHGC) { return f(real_arg(U), real_arg(SHGC)); },
-          nb::arg("U"), nb::arg("SHGC"),
+          nb::arg("U").none(), nb::arg("SHGC").none(),
           nb::sig((std::string("def ") + nombre + "(U: float, SHGC: float) -> float").c_str()),
           doc);
   };
@@ -314,7 +315,7 @@ NB_MODULE(vidrioSimplificado, m) {
         [](nb::handle U, nb::handle /*SHGC*/, nb::handle anguloIncidencia) {
           return num::transmisionNormalizada(real_arg(U), real_arg(anguloIncidencia));
         },
-        nb::arg("U"), nb::arg("SHGC"), nb::arg("anguloIncidencia"),
+        nb::arg("U").none(), nb::arg("SHGC").none(), nb::arg("anguloIncidencia").none(),
         nb::sig("def transmisionNormalizada(U: float, SHGC: float, anguloIncidencia: float) "
                 "-> float | None"),
         "Angular modifier of the solar transmittance: the transmittance at angle of\n"
@@ -327,7 +328,7 @@ NB_MODULE(vidrioSimplificado, m) {
         [](nb::handle /*U*/, nb::handle SHGC, nb::handle anguloIncidencia) {
           return num::reflexionNormalizada(real_arg(SHGC), real_arg(anguloIncidencia));
         },
-        nb::arg("U"), nb::arg("SHGC"), nb::arg("anguloIncidencia"),
+        nb::arg("U").none(), nb::arg("SHGC").none(), nb::arg("anguloIncidencia").none(),
         nb::sig("def reflexionNormalizada(U: float, SHGC: float, anguloIncidencia: float) "
                 "-> float | None"),
         "Angular modifier of the solar reflectance: the reflectance at angle of\n"
@@ -354,9 +355,9 @@ NB_MODULE(vidrioSimplificado, m) {
           return factor_solar_calculado(modulo, U, g, anguloOrientacion, inclinacionSuperficie,
                                         latitud);
         },
-        nb::arg("U"), nb::arg("g"), nb::arg("anguloOrientacion") = nb::float_(kDec0),
-        nb::arg("inclinacionSuperficie") = nb::float_(kBeta90),
-        nb::arg("latitud") = nb::float_(kLat4041),
+        nb::arg("U").none(), nb::arg("g").none(), nb::arg("anguloOrientacion").none() = nb::float_(kDec0),
+        nb::arg("inclinacionSuperficie").none() = nb::float_(kBeta90),
+        nb::arg("latitud").none() = nb::float_(kLat4041),
         nb::sig(("def factorSolarCalculado(U: float, g: float, anguloOrientacion: float = " +
                  repr_of(kDec0) + ", inclinacionSuperficie: float = " + repr_of(kBeta90) +
                  ", latitud: float = " + repr_of(kLat4041) + ") -> list[float]")
@@ -380,7 +381,7 @@ NB_MODULE(vidrioSimplificado, m) {
              nb::handle puntoEvaluacion) {
           return npmap2d_impl(np, fun, x_spec, y_spec, doPrint, puntoEvaluacion);
         },
-        nb::arg("fun"), nb::arg("x_spec"), nb::arg("y_spec"), nb::arg("doPrint") = false,
+        nb::arg("fun").none(), nb::arg("x_spec").none(), nb::arg("y_spec").none(), nb::arg("doPrint").none() = false,
         nb::arg("puntoEvaluacion").none() = nb::none(),
         nb::sig("def npmap2d(fun: Callable, x_spec: Sequence, y_spec: Sequence, "
                 "doPrint: bool = False, puntoEvaluacion: object = None) "
