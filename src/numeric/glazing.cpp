@@ -132,8 +132,8 @@ void factorSolarCalculado(double U, double g, double anguloOrientacion,
   // Incidence angle of each characteristic day at the hour angle equal to the
   // surface azimuth, kept in the output until it is replaced by the factor.
   for (std::size_t m = 0; m < n; ++m)
-    salida[m].valor =
-        anguloIncidenciaRadiacionSolar(latitud, declinaciones[m], inclinacionSuperficie, gamma, gamma);
+    salida[m].valor = anguloIncidenciaRadiacionSolar(latitud, declinaciones[m],
+                                                     inclinacionSuperficie, gamma, gamma);
 
   const double t = determineLayerSolarTransmittance(U, g);
   const double r = solarReflectances(U, g);

@@ -40,7 +40,8 @@ TEST(AnguloDeclinacion, ReferenceDays) {
   for (const auto& c : meses)
     EXPECT_NEAR(degrees(num::anguloDeclinacion(c.dia)), c.grados, 5e-4) << c.dia;
   // A real day is as good as an integer one.
-  EXPECT_NEAR(num::anguloDeclinacion(171.5), (num::anguloDeclinacion(171) + num::anguloDeclinacion(172)) / 2, 1e-4);
+  EXPECT_NEAR(num::anguloDeclinacion(171.5),
+              (num::anguloDeclinacion(171) + num::anguloDeclinacion(172)) / 2, 1e-4);
 }
 
 TEST(AnguloDeclinacion, InfiniteDayIsOutsideTheDomain) {

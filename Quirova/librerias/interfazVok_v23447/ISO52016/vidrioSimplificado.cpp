@@ -27,6 +27,10 @@ namespace {
 // repr() of a float, for the signatures shown by help().
 std::string repr_of(double v) { return nb::repr(nb::float_(v)).c_str(); }
 
+// A named argument that also accepts None, so that the value reaches the
+// interpreter's own conversion (and its TypeError), or is ignored if unused.
+nb::arg arg(const char* nombre) { return nb::arg(nombre).none(); }
+
 nb::object dia_del_anno(nb::handle fecha) {
   PyObject* o = fecha.ptr();
   if (PyDate_CheckExact(o) || PyDateTime_CheckExact(o))
@@ -51,7 +55,8 @@ double angulo_declinacion(nb::handle nDia) {
   // interpreter's own arithmetic for 2*pi*(nDia + 10)/365.0, with its errors.
   nb::object suma = nb::steal(PyNumber_Add(o, nb::int_(10).ptr()));
   if (!suma.is_valid()) throw nb::python_error();
-  nb::object producto = nb::steal(PyNumber_Multiply(nb::float_(2.0 * num::checked::kPi).ptr(), suma.ptr()));
+  nb::object dosPi = nb::float_(2.0 * num::checked::kPi);
+  nb::object producto = nb::steal(PyNumber_Multiply(dosPi.ptr(), suma.ptr()));
   if (!producto.is_valid()) throw nb::python_error();
   nb::object argumento = nb::steal(PyNumber_TrueDivide(producto.ptr(), nb::float_(365.0).ptr()));
   if (!argumento.is_valid()) throw nb::python_error();
@@ -196,7 +201,8 @@ NB_MODULE(vidrioSimplificado, m) {
         [](nb::handle latitud, nb::handle declinacion) {
           return num::anguloAnochecer(real_arg(latitud), real_arg(declinacion));
         },
-        nb::arg("latitud").none() = nb::float_(kLat40), nb::arg("declinacion").none() = nb::float_(kDec0),
+        arg("latitud") = nb::float_(kLat40),
+        arg("declinacion") = nb::float_(kDec0),
         nb::sig(("def anguloAnochecer(" + latDec + ") -> float").c_str()),
         "Sunset hour angle ws = acos(-tan(declinacion) * tan(latitud)), radians in\n"
         "[0, pi].  Defaults: latitude 40 deg, declination 0.\n\n"
@@ -207,7 +213,8 @@ NB_MODULE(vidrioSimplificado, m) {
         [](nb::handle latitud, nb::handle declinacion) {
           return num::anguloAmanecer(real_arg(latitud), real_arg(declinacion));
         },
-        nb::arg("latitud").none() = nb::float_(kLat40), nb::arg("declinacion").none() = nb::float_(kDec0),
+        arg("latitud") = nb::float_(kLat40),
+        arg("declinacion") = nb::float_(kDec0),
         nb::sig(("def anguloAmanecer(" + latDec + ") -> float").c_str()),
         "Sunrise hour angle (rad), the negative of anguloAnochecer().\n\n"
         "Raises ValueError('math domain error') for polar day or night, TypeError\n"
@@ -217,7 +224,8 @@ NB_MODULE(vidrioSimplificado, m) {
         [](nb::handle latitud, nb::handle declinacion) {
           return num::duracionDia(real_arg(latitud), real_arg(declinacion));
         },
-        nb::arg("latitud").none() = nb::float_(kLat40), nb::arg("declinacion").none() = nb::float_(kDec0),
+        arg("latitud") = nb::float_(kLat40),
+        arg("declinacion") = nb::float_(kDec0),
         nb::sig(("def duracionDia(" + latDec + ") -> float").c_str()),
         "Length of the day in hours, 24 * ws / pi from the sunset hour angle ws.\n"
         "12.0 at zero declination, whatever the latitude.\n\n"
@@ -231,9 +239,9 @@ NB_MODULE(vidrioSimplificado, m) {
                                                      real_arg(inclinacionSuperficie),
                                                      real_arg(acimuth), real_arg(anguloHorario));
         },
-        nb::arg("latitud").none() = nb::float_(kLat45), nb::arg("declinacion").none() = nb::float_(kDec20),
-        nb::arg("inclinacionSuperficie").none() = nb::float_(kBeta90),
-        nb::arg("acimuth").none() = nb::float_(kDec0), nb::arg("anguloHorario").none() = nb::float_(kHora10),
+        arg("latitud") = nb::float_(kLat45), arg("declinacion") = nb::float_(kDec20),
+        arg("inclinacionSuperficie") = nb::float_(kBeta90), arg("acimuth") = nb::float_(kDec0),
+        arg("anguloHorario") = nb::float_(kHora10),
         nb::sig(("def anguloIncidenciaRadiacionSolar(latitud: float = " + repr_of(kLat45) +
                  ", declinacion: float = " + repr_of(kDec20) +
                  ", inclinacionSuperficie: float = " + repr_of(kBeta90) +
@@ -245,7 +253,8 @@ NB_MODULE(vidrioSimplificado, m) {
         "angle `anguloHorario`, latitude `latitud`, declination `declinacion`:\n"
         "  cos theta = sin(lat) sin(dec) cos(b) - cos(lat) sin(dec) sin(b) cos(az)\n"
         "            + cos(lat) cos(dec) cos(w) cos(b)\n"
-        "            + sin(lat) cos(dec) cos(w) sin(b) cos(az) + cos(dec) sin(w) sin(b) sin(az).\n"
+        "            + sin(lat) cos(dec) cos(w) sin(b) cos(az)\n"
+        "            + cos(dec) sin(w) sin(b) sin(az).\n"
         "An angle above pi/2 (sun behind the surface or below the horizon) is\n"
         "returned as it is.  Defaults: 45 deg, 20 deg, 90 deg, 0, 10 deg.\n\n"
         "Raises ValueError('math domain error') if rounding carries cos theta\n"
@@ -253,7 +262,8 @@ NB_MODULE(vidrioSimplificado, m) {
 
   // ---- Equivalent layer -----------------------------------------------------
   auto uno = [&](const char* nombre, double (*f)(double), const char* doc) {
-    m.def(nombre, [f](nb::handle U) { return f(real_arg(U)); }, nb::arg().none(),  // U, positional only
+    m.def(nombre, [f](nb::handle U) { return f(real_arg(U)); },
+          nb::arg().none(),  // U, positional only
           nb::sig((std::string("def ") + nombre + "(U: float, /) -> float").c_str()), doc);
   };
   uno("rIw", &num::rIw,
@@ -283,7 +293,7 @@ NB_MODULE(vidrioSimplificado, m) {
 
   auto dos = [&](const char* nombre, double (*f)(double, double), const char* doc) {
     m.def(nombre, [f](nb::handle U, nb::handle SHGC) { return f(real_arg(U), real_arg(SHGC)); },
-          nb::arg("U").none(), nb::arg("SHGC").none(),
+          arg("U"), arg("SHGC"),
           nb::sig((std::string("def ") + nombre + "(U: float, SHGC: float) -> float").c_str()),
           doc);
   };
@@ -315,7 +325,7 @@ NB_MODULE(vidrioSimplificado, m) {
         [](nb::handle U, nb::handle /*SHGC*/, nb::handle anguloIncidencia) {
           return num::transmisionNormalizada(real_arg(U), real_arg(anguloIncidencia));
         },
-        nb::arg("U").none(), nb::arg("SHGC").none(), nb::arg("anguloIncidencia").none(),
+        arg("U"), arg("SHGC"), arg("anguloIncidencia"),
         nb::sig("def transmisionNormalizada(U: float, SHGC: float, anguloIncidencia: float) "
                 "-> float | None"),
         "Angular modifier of the solar transmittance: the transmittance at angle of\n"
@@ -328,7 +338,7 @@ NB_MODULE(vidrioSimplificado, m) {
         [](nb::handle /*U*/, nb::handle SHGC, nb::handle anguloIncidencia) {
           return num::reflexionNormalizada(real_arg(SHGC), real_arg(anguloIncidencia));
         },
-        nb::arg("U").none(), nb::arg("SHGC").none(), nb::arg("anguloIncidencia").none(),
+        arg("U"), arg("SHGC"), arg("anguloIncidencia"),
         nb::sig("def reflexionNormalizada(U: float, SHGC: float, anguloIncidencia: float) "
                 "-> float | None"),
         "Angular modifier of the solar reflectance: the reflectance at angle of\n"
@@ -355,9 +365,9 @@ NB_MODULE(vidrioSimplificado, m) {
           return factor_solar_calculado(modulo, U, g, anguloOrientacion, inclinacionSuperficie,
                                         latitud);
         },
-        nb::arg("U").none(), nb::arg("g").none(), nb::arg("anguloOrientacion").none() = nb::float_(kDec0),
-        nb::arg("inclinacionSuperficie").none() = nb::float_(kBeta90),
-        nb::arg("latitud").none() = nb::float_(kLat4041),
+        arg("U"), arg("g"), arg("anguloOrientacion") = nb::float_(kDec0),
+        arg("inclinacionSuperficie") = nb::float_(kBeta90),
+        arg("latitud") = nb::float_(kLat4041),
         nb::sig(("def factorSolarCalculado(U: float, g: float, anguloOrientacion: float = " +
                  repr_of(kDec0) + ", inclinacionSuperficie: float = " + repr_of(kBeta90) +
                  ", latitud: float = " + repr_of(kLat4041) + ") -> list[float]")
@@ -381,8 +391,8 @@ NB_MODULE(vidrioSimplificado, m) {
              nb::handle puntoEvaluacion) {
           return npmap2d_impl(np, fun, x_spec, y_spec, doPrint, puntoEvaluacion);
         },
-        nb::arg("fun").none(), nb::arg("x_spec").none(), nb::arg("y_spec").none(), nb::arg("doPrint").none() = false,
-        nb::arg("puntoEvaluacion").none() = nb::none(),
+        arg("fun"), arg("x_spec"), arg("y_spec"), arg("doPrint") = false,
+        arg("puntoEvaluacion") = nb::none(),
         nb::sig("def npmap2d(fun: Callable, x_spec: Sequence, y_spec: Sequence, "
                 "doPrint: bool = False, puntoEvaluacion: object = None) "
                 "-> tuple[numpy.ndarray, numpy.ndarray, numpy.ndarray]"),
