@@ -1,0 +1,406 @@
+// Quirova.librerias.interfazVok_v23447.ISO52016.vidrioSimplificado: solar
+// geometry, the simplified-glazing equivalent layer and the monthly solar
+// factor used when windows are handed to the ISO 52016 hourly method.
+//
+// The numbers come from the numeric core (numeric/solar.h,
+// numeric/glazing.h); this file reads the arguments as the interpreter's
+// math functions would, and returns the core's results and errors.
+#include <nanobind/nanobind.h>
+#include <nanobind/stl/optional.h>
+
+#include <datetime.h>
+
+#include <string>
+#include <vector>
+
+#include "numeric/checked_math.h"
+#include "numeric/glazing.h"
+#include "numeric/solar.h"
+#include "pyutil/pyfloat.h"
+
+namespace nb = nanobind;
+namespace num = quirova::num;
+using quirova::py::real_arg;
+
+namespace {
+
+// repr() of a float, for the signatures shown by help().
+std::string repr_of(double v) { return nb::repr(nb::float_(v)).c_str(); }
+
+// A named argument that also accepts None, so that the value reaches the
+// interpreter's own conversion (and its TypeError), or is ignored if unused.
+nb::arg arg(const char* nombre) { return nb::arg(nombre).none(); }
+
+nb::object dia_del_anno(nb::handle fecha) {
+  PyObject* o = fecha.ptr();
+  if (PyDate_CheckExact(o) || PyDateTime_CheckExact(o))
+    return nb::int_(num::diaDelAnno(PyDateTime_GET_YEAR(o), PyDateTime_GET_MONTH(o),
+                                    PyDateTime_GET_DAY(o)));
+  // Any other object is asked for its time tuple, like a date would be; one
+  // without it raises AttributeError.
+  return fecha.attr("timetuple")().attr("tm_yday");
+}
+
+double angulo_declinacion(nb::handle nDia) {
+  PyObject* o = nDia.ptr();
+  if (PyFloat_CheckExact(o)) return num::anguloDeclinacion(PyFloat_AS_DOUBLE(o));
+  if (PyLong_CheckExact(o)) {
+    int overflow = 0;
+    const long long v = PyLong_AsLongLongAndOverflow(o, &overflow);
+    constexpr long long kExacto = 1LL << 53;  // beyond this nDia + 10 is not exact in a double
+    if (!overflow && v >= -kExacto && v <= kExacto)
+      return num::anguloDeclinacion(static_cast<double>(v));
+  }
+  // Other numbers (bools, numpy scalars, fractions, very large ints) take the
+  // interpreter's own arithmetic for 2*pi*(nDia + 10)/365.0, with its errors.
+  nb::object suma = nb::steal(PyNumber_Add(o, nb::int_(10).ptr()));
+  if (!suma.is_valid()) throw nb::python_error();
+  nb::object dosPi = nb::float_(2.0 * num::checked::kPi);
+  nb::object producto = nb::steal(PyNumber_Multiply(dosPi.ptr(), suma.ptr()));
+  if (!producto.is_valid()) throw nb::python_error();
+  nb::object argumento = nb::steal(PyNumber_TrueDivide(producto.ptr(), nb::float_(365.0).ptr()));
+  if (!argumento.is_valid()) throw nb::python_error();
+  return num::anguloDeclinacionDeArgumento(real_arg(argumento));
+}
+
+nb::list factor_solar_calculado(nb::handle modulo, nb::handle U, nb::handle g,
+                                nb::handle anguloOrientacion, nb::handle inclinacionSuperficie,
+                                nb::handle latitud) {
+  const double u = real_arg(U), gg = real_arg(g), gamma = real_arg(anguloOrientacion),
+               beta = real_arg(inclinacionSuperficie), phi = real_arg(latitud);
+
+  // The monthly declinations are read from the module at every call.  A
+  // snapshot is taken, so that converting an entry cannot pull the list out
+  // from under the loop.
+  nb::object lista = modulo.attr("declinacionTipicasDeCadaMes");
+  nb::object secuencia = nb::steal(PySequence_Tuple(lista.ptr()));
+  if (!secuencia.is_valid()) throw nb::python_error();
+  const Py_ssize_t n = PyTuple_GET_SIZE(secuencia.ptr());
+  PyObject** items = reinterpret_cast<PyTupleObject*>(secuencia.ptr())->ob_item;
+
+  constexpr Py_ssize_t kMeses = 12;
+  double declinacionesFijas[kMeses];
+  num::FactorSolarMes resultadoFijo[kMeses];
+  std::vector<double> declinacionesVar;
+  std::vector<num::FactorSolarMes> resultadoVar;
+  double* declinaciones = declinacionesFijas;
+  num::FactorSolarMes* resultado = resultadoFijo;
+  if (n > kMeses) {
+    declinacionesVar.resize(n);
+    resultadoVar.resize(n);
+    declinaciones = declinacionesVar.data();
+    resultado = resultadoVar.data();
+  }
+  for (Py_ssize_t m = 0; m < n; ++m) declinaciones[m] = real_arg(items[m]);
+
+  try {
+    num::factorSolarCalculado(u, gg, gamma, beta, phi, declinaciones, static_cast<size_t>(n),
+                              resultado);
+  } catch (const num::ModificadorSinValor&) {
+    // A nan U or g leaves the angular modifier without value (None), which
+    // the layer transmittance or reflectance is then multiplied by.
+    PyErr_SetString(PyExc_TypeError, "unsupported operand type(s) for *: 'float' and 'NoneType'");
+    throw nb::python_error();
+  }
+
+  // Months held at g return the g given, as given.
+  nb::list salida = nb::steal<nb::list>(PyList_New(n));
+  if (!salida.is_valid()) throw nb::python_error();
+  for (Py_ssize_t m = 0; m < n; ++m) {
+    PyObject* v = resultado[m].esG ? nb::borrow(g).release().ptr()
+                                   : PyFloat_FromDouble(resultado[m].valor);
+    if (!v) throw nb::python_error();
+    PyList_SET_ITEM(salida.ptr(), m, v);
+  }
+  return salida;
+}
+
+nb::tuple npmap2d_impl(nb::handle np, nb::handle fun, nb::handle x_spec, nb::handle y_spec,
+                       nb::handle doPrint, nb::handle puntoEvaluacion) {
+  auto espaciado = [&](nb::handle spec) {
+    nb::object args = nb::steal(PySequence_Tuple(spec.ptr()));
+    if (!args.is_valid()) throw nb::python_error();
+    nb::object r = nb::steal(PyObject_Call(np.attr("linspace").ptr(), args.ptr(), nullptr));
+    if (!r.is_valid()) throw nb::python_error();
+    return r;
+  };
+  nb::object xs = espaciado(x_spec);
+  nb::object ys = espaciado(y_spec);
+  const size_t nx = nb::len(xs), ny = nb::len(ys);
+  nb::object Z = np.attr("empty")(nx * ny);
+
+  size_t i = 0;
+  for (nb::handle y : ys) {
+    for (nb::handle x : xs) {
+      const int sinPunto = PyObject_RichCompareBool(puntoEvaluacion.ptr(), Py_None, Py_EQ);
+      if (sinPunto < 0) throw nb::python_error();
+      nb::object valor = sinPunto ? fun(x, y) : fun(x, y, puntoEvaluacion);
+      Z[nb::int_(i)] = valor;
+      const int imprimir = PyObject_IsTrue(doPrint.ptr());
+      if (imprimir < 0) throw nb::python_error();
+      if (imprimir) {
+        nb::list linea;
+        linea.append(nb::int_(i));
+        linea.append(nb::float_(real_arg(x)));
+        linea.append(nb::float_(real_arg(y)));
+        linea.append(nb::float_(real_arg(Z[nb::int_(i)])));
+        nb::module_::import_("builtins").attr("print")(linea);
+      }
+      ++i;
+    }
+  }
+  nb::object rejillas = np.attr("meshgrid")(xs, ys);
+  nb::object X = rejillas[0], Y = rejillas[1];
+  Z = Z.attr("reshape")(X.attr("shape"));
+  return nb::make_tuple(X, Y, Z);
+}
+
+}  // namespace
+
+NB_MODULE(vidrioSimplificado, m) {
+  PyDateTime_IMPORT;
+  if (!PyDateTimeAPI) throw nb::python_error();
+  nb::module_ np = nb::module_::import_("numpy");
+  quirova::py::register_float_error_translator();
+
+  m.doc() =
+      "Solar geometry, simplified-glazing equivalent layer (EnergyPlus 9.1 simple\n"
+      "window model, Eq. 7.135-7.147 and 7.150) and the monthly solar factor of a\n"
+      "window, for the transfer of windows to the ISO 52016 hourly method.\n\n"
+      "Angles are radians: latitude north positive; surface tilt 0 = horizontal,\n"
+      "pi/2 = vertical; surface azimuth 0 = south, in the sense of the hour angle;\n"
+      "hour angle 0 at solar noon, negative in the morning.  U in W/(m2 K); SHGC\n"
+      "(g) is the normal-incidence total solar energy transmittance, a fraction.\n\n"
+      "Arithmetic errors are the interpreter's own: ValueError('math domain error'),\n"
+      "ZeroDivisionError('float division by zero'), TypeError for a non-number.";
+
+  const double kLat40 = num::checked::radians(40.0);
+  const double kLat45 = num::checked::radians(45.0);
+  const double kDec0 = num::checked::radians(0.0);
+  const double kDec20 = num::checked::radians(20.0);
+  const double kBeta90 = num::checked::radians(90.0);
+  const double kHora10 = num::checked::radians(10.0);
+  const double kLat4041 = num::checked::radians(40.41);
+
+  // ---- Solar geometry -------------------------------------------------------
+  m.def("diaDelAnno", &dia_del_anno, nb::arg().none(),  // fecha, positional only
+        nb::sig("def diaDelAnno(fecha: datetime.date, /) -> int"),
+        "Day of the year of a date: 1 for 1 January, 365 for 31 December (366 in a\n"
+        "leap year).\n\n"
+        "Raises AttributeError when `fecha` is not a date.");
+
+  m.def("anguloDeclinacion", &angulo_declinacion, nb::arg().none(),  // nDia, positional only
+        nb::sig("def anguloDeclinacion(nDia: float, /) -> float"),
+        "Solar declination (rad) on day `nDia` of the year (1 = 1 January, integer\n"
+        "or real): radians(-23.45) * cos(2*pi*(nDia + 10) / 365.0).\n\n"
+        "Raises TypeError for a non-number, ValueError for an infinite day.");
+
+  const std::string latDec =
+      "latitud: float = " + repr_of(kLat40) + ", declinacion: float = " + repr_of(kDec0);
+  m.def("anguloAnochecer",
+        [](nb::handle latitud, nb::handle declinacion) {
+          return num::anguloAnochecer(real_arg(latitud), real_arg(declinacion));
+        },
+        arg("latitud") = nb::float_(kLat40),
+        arg("declinacion") = nb::float_(kDec0),
+        nb::sig(("def anguloAnochecer(" + latDec + ") -> float").c_str()),
+        "Sunset hour angle ws = acos(-tan(declinacion) * tan(latitud)), radians in\n"
+        "[0, pi].  Defaults: latitude 40 deg, declination 0.\n\n"
+        "Raises ValueError('math domain error') for polar day or night\n"
+        "(|tan(declinacion) * tan(latitud)| > 1), TypeError for a non-number.");
+
+  m.def("anguloAmanecer",
+        [](nb::handle latitud, nb::handle declinacion) {
+          return num::anguloAmanecer(real_arg(latitud), real_arg(declinacion));
+        },
+        arg("latitud") = nb::float_(kLat40),
+        arg("declinacion") = nb::float_(kDec0),
+        nb::sig(("def anguloAmanecer(" + latDec + ") -> float").c_str()),
+        "Sunrise hour angle (rad), the negative of anguloAnochecer().\n\n"
+        "Raises ValueError('math domain error') for polar day or night, TypeError\n"
+        "for a non-number.");
+
+  m.def("duracionDia",
+        [](nb::handle latitud, nb::handle declinacion) {
+          return num::duracionDia(real_arg(latitud), real_arg(declinacion));
+        },
+        arg("latitud") = nb::float_(kLat40),
+        arg("declinacion") = nb::float_(kDec0),
+        nb::sig(("def duracionDia(" + latDec + ") -> float").c_str()),
+        "Length of the day in hours, 24 * ws / pi from the sunset hour angle ws.\n"
+        "12.0 at zero declination, whatever the latitude.\n\n"
+        "Raises ValueError('math domain error') for polar day or night, TypeError\n"
+        "for a non-number.");
+
+  m.def("anguloIncidenciaRadiacionSolar",
+        [](nb::handle latitud, nb::handle declinacion, nb::handle inclinacionSuperficie,
+           nb::handle acimuth, nb::handle anguloHorario) {
+          return num::anguloIncidenciaRadiacionSolar(real_arg(latitud), real_arg(declinacion),
+                                                     real_arg(inclinacionSuperficie),
+                                                     real_arg(acimuth), real_arg(anguloHorario));
+        },
+        arg("latitud") = nb::float_(kLat45), arg("declinacion") = nb::float_(kDec20),
+        arg("inclinacionSuperficie") = nb::float_(kBeta90), arg("acimuth") = nb::float_(kDec0),
+        arg("anguloHorario") = nb::float_(kHora10),
+        nb::sig(("def anguloIncidenciaRadiacionSolar(latitud: float = " + repr_of(kLat45) +
+                 ", declinacion: float = " + repr_of(kDec20) +
+                 ", inclinacionSuperficie: float = " + repr_of(kBeta90) +
+                 ", acimuth: float = " + repr_of(kDec0) + ", anguloHorario: float = " +
+                 repr_of(kHora10) + ") -> float")
+                    .c_str()),
+        "Angle of incidence theta (rad, in [0, pi]) of beam radiation on a surface\n"
+        "of tilt `inclinacionSuperficie` and azimuth `acimuth` (0 = south) at hour\n"
+        "angle `anguloHorario`, latitude `latitud`, declination `declinacion`:\n"
+        "  cos theta = sin(lat) sin(dec) cos(b) - cos(lat) sin(dec) sin(b) cos(az)\n"
+        "            + cos(lat) cos(dec) cos(w) cos(b)\n"
+        "            + sin(lat) cos(dec) cos(w) sin(b) cos(az)\n"
+        "            + cos(dec) sin(w) sin(b) sin(az).\n"
+        "An angle above pi/2 (sun behind the surface or below the horizon) is\n"
+        "returned as it is.  Defaults: 45 deg, 20 deg, 90 deg, 0, 10 deg.\n\n"
+        "Raises ValueError('math domain error') if rounding carries cos theta\n"
+        "outside [-1, 1], TypeError for a non-number.");
+
+  // ---- Equivalent layer -----------------------------------------------------
+  auto uno = [&](const char* nombre, double (*f)(double), const char* doc) {
+    m.def(nombre, [f](nb::handle U) { return f(real_arg(U)); },
+          nb::arg().none(),  // U, positional only
+          nb::sig((std::string("def ") + nombre + "(U: float, /) -> float").c_str()), doc);
+  };
+  uno("rIw", &num::rIw,
+      "Inside surface resistance in winter conditions (m2 K/W) of a window of\n"
+      "transmittance U (W/(m2 K)): 1/(0.359073 ln U + 6.949915) for U < 5.85,\n"
+      "otherwise 1/(1.788041 U - 2.886625).\n\n"
+      "Raises ValueError('math domain error') for U <= 0, ZeroDivisionError for a\n"
+      "zero denominator, TypeError for a non-number.");
+  uno("rOw", &num::rOw,
+      "Outside surface resistance in winter conditions (m2 K/W):\n"
+      "1/(0.025342 U + 29.163853).\n\n"
+      "Raises ZeroDivisionError for a zero denominator, TypeError for a non-number.");
+  uno("rLw", &num::rLw,
+      "Resistance of the bare equivalent layer (m2 K/W), without its surface\n"
+      "resistances: 1.0/U - rIw(U) - rOw(U).\n\n"
+      "Raises ZeroDivisionError('float division by zero') for U = 0,\n"
+      "ValueError('math domain error') for U < 0, TypeError for a non-number.");
+  uno("determineLayerThickness", &num::determineLayerThickness,
+      "Thickness of the equivalent layer (m): 0.002 when 1/rLw(U) > 7.0,\n"
+      "otherwise 0.05914 - 0.00714/rLw(U).\n\n"
+      "Raises ZeroDivisionError when rLw(U) is 0 (or U is 0), ValueError for\n"
+      "U < 0, TypeError for a non-number.");
+  uno("determineLayerThermalConductivity", &num::determineLayerThermalConductivity,
+      "Thermal conductivity of the equivalent layer (W/(m K)):\n"
+      "determineLayerThickness(U) / rLw(U).\n\n"
+      "Raises as determineLayerThickness.");
+
+  auto dos = [&](const char* nombre, double (*f)(double, double), const char* doc) {
+    m.def(nombre, [f](nb::handle U, nb::handle SHGC) { return f(real_arg(U), real_arg(SHGC)); },
+          arg("U"), arg("SHGC"),
+          nb::sig((std::string("def ") + nombre + "(U: float, SHGC: float) -> float").c_str()),
+          doc);
+  };
+  dos("determineLayerSolarTransmittance", &num::determineLayerSolarTransmittance,
+      "Solar transmittance T_sol of the equivalent layer at normal incidence\n"
+      "(fraction) for transmittance U (W/(m2 K)) and solar heat gain coefficient\n"
+      "SHGC: the high-U correlation for U > 4.5, the low-U one for U < 3.4, and\n"
+      "linear interpolation in U between them for 3.4 <= U <= 4.5.\n\n"
+      "Raises TypeError for a non-number.");
+  dos("rIs", &num::rIs,
+      "Inside surface resistance in summer conditions (m2 K/W), a cubic in\n"
+      "SHGC - T_sol, with the U bands of determineLayerSolarTransmittance.\n\n"
+      "Raises ZeroDivisionError for a zero denominator, TypeError for a non-number.");
+  dos("rOs", &num::rOs,
+      "Outside surface resistance in summer conditions (m2 K/W), linear in\n"
+      "SHGC - T_sol, with the U bands of determineLayerSolarTransmittance.\n\n"
+      "Raises ZeroDivisionError for a zero denominator, TypeError for a non-number.");
+  dos("inwardFlowingFraction", &num::inwardFlowingFraction,
+      "Fraction N of the absorbed solar heat that flows inwards:\n"
+      "(rOs + 0.5 rLw) / (rOs + rLw + rIs).\n\n"
+      "Raises ZeroDivisionError('float division by zero') for U = 0,\n"
+      "ValueError('math domain error') for U < 0, TypeError for a non-number.");
+  dos("solarReflectances", &num::solarReflectances,
+      "Solar reflectance R_sol of either face of the equivalent layer at normal\n"
+      "incidence: 1 - T_sol - (SHGC - T_sol) / N.\n\n"
+      "Raises as inwardFlowingFraction, and ZeroDivisionError when N is 0.");
+
+  m.def("transmisionNormalizada",
+        [](nb::handle U, nb::handle /*SHGC*/, nb::handle anguloIncidencia) {
+          return num::transmisionNormalizada(real_arg(U), real_arg(anguloIncidencia));
+        },
+        arg("U"), arg("SHGC"), arg("anguloIncidencia"),
+        nb::sig("def transmisionNormalizada(U: float, SHGC: float, anguloIncidencia: float) "
+                "-> float | None"),
+        "Angular modifier of the solar transmittance: the transmittance at angle of\n"
+        "incidence `anguloIncidencia` (rad) relative to normal incidence, a\n"
+        "fourth-degree polynomial in its cosine.  Curve J for U >= 4.54, curve C\n"
+        "for U <= 3.41, linear in U between.  SHGC is accepted and not used.\n\n"
+        "Returns None when U is nan.  Raises TypeError for a non-number U or angle.");
+
+  m.def("reflexionNormalizada",
+        [](nb::handle /*U*/, nb::handle SHGC, nb::handle anguloIncidencia) {
+          return num::reflexionNormalizada(real_arg(SHGC), real_arg(anguloIncidencia));
+        },
+        arg("U"), arg("SHGC"), arg("anguloIncidencia"),
+        nb::sig("def reflexionNormalizada(U: float, SHGC: float, anguloIncidencia: float) "
+                "-> float | None"),
+        "Angular modifier of the solar reflectance: the reflectance at angle of\n"
+        "incidence `anguloIncidencia` (rad) relative to normal incidence, a\n"
+        "fourth-degree polynomial in its cosine.  Curve J for SHGC >= 0.35, curve C\n"
+        "below.  U is accepted and not used.\n\n"
+        "Returns None when SHGC is nan.  Raises TypeError for a non-number SHGC or\n"
+        "angle.");
+
+  // ---- Monthly solar factor ---------------------------------------------------
+  nb::list dias, declinaciones;
+  for (int mes = 1; mes <= 12; ++mes) {
+    const int dia = num::diaDelAnno(2019, mes, mes == 2 ? 14 : 15);
+    dias.append(nb::int_(dia));
+    declinaciones.append(nb::float_(num::anguloDeclinacion(dia)));
+  }
+  m.attr("diasCaracteristicosDeCadaMes") = dias;
+  m.attr("declinacionTipicasDeCadaMes") = declinaciones;
+
+  nb::handle modulo = m;
+  m.def("factorSolarCalculado",
+        [modulo](nb::handle U, nb::handle g, nb::handle anguloOrientacion,
+                 nb::handle inclinacionSuperficie, nb::handle latitud) {
+          return factor_solar_calculado(modulo, U, g, anguloOrientacion, inclinacionSuperficie,
+                                        latitud);
+        },
+        arg("U"), arg("g"), arg("anguloOrientacion") = nb::float_(kDec0),
+        arg("inclinacionSuperficie") = nb::float_(kBeta90),
+        arg("latitud") = nb::float_(kLat4041),
+        nb::sig(("def factorSolarCalculado(U: float, g: float, anguloOrientacion: float = " +
+                 repr_of(kDec0) + ", inclinacionSuperficie: float = " + repr_of(kBeta90) +
+                 ", latitud: float = " + repr_of(kLat4041) + ") -> list[float]")
+                    .c_str()),
+        "Monthly solar factor (fraction, January first) of a window of transmittance\n"
+        "U (W/(m2 K)) and normal-incidence solar factor g on a surface of azimuth\n"
+        "`anguloOrientacion` (rad, 0 = south), tilt `inclinacionSuperficie` (rad,\n"
+        "pi/2 = vertical) at latitude `latitud` (rad).  For the characteristic day\n"
+        "of each month (declinacionTipicasDeCadaMes, read at every call), at the\n"
+        "instant whose hour angle equals the azimuth: T_sol and R_sol scaled by\n"
+        "their angular modifiers, plus the absorbed rest (not below 0) times the\n"
+        "inward fraction N; never more than g.  A month in which the azimuth is not\n"
+        "strictly between the sunrise and sunset hour angles (a north facade) keeps\n"
+        "g.  Defaults: south, vertical, latitude 40.41 deg.\n\n"
+        "Raises ValueError('math domain error') for a latitude with polar day or\n"
+        "night, ZeroDivisionError for U = 0, TypeError for a non-number or a nan U\n"
+        "or g.");
+
+  m.def("npmap2d",
+        [np](nb::handle fun, nb::handle x_spec, nb::handle y_spec, nb::handle doPrint,
+             nb::handle puntoEvaluacion) {
+          return npmap2d_impl(np, fun, x_spec, y_spec, doPrint, puntoEvaluacion);
+        },
+        arg("fun"), arg("x_spec"), arg("y_spec"), arg("doPrint") = false,
+        arg("puntoEvaluacion") = nb::none(),
+        nb::sig("def npmap2d(fun: Callable, x_spec: Sequence, y_spec: Sequence, "
+                "doPrint: bool = False, puntoEvaluacion: object = None) "
+                "-> tuple[numpy.ndarray, numpy.ndarray, numpy.ndarray]"),
+        "Evaluates fun(x, y) -- or fun(x, y, puntoEvaluacion) when puntoEvaluacion\n"
+        "is not None -- on a grid: xs = numpy.linspace(*x_spec), ys =\n"
+        "numpy.linspace(*y_spec) (start, stop[, number of points, 50 by default]).\n"
+        "Points are visited row by row: for each y, every x in turn.  With doPrint\n"
+        "true, each point prints [i, x, y, z].  Returns (X, Y, Z), arrays of shape\n"
+        "(len(ys), len(xs)) with X, Y = numpy.meshgrid(xs, ys).\n\n"
+        "Errors of numpy.linspace or of fun propagate.");
+}
