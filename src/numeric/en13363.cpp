@@ -1,13 +1,5 @@
 #include "numeric/en13363.h"
 
-// The interpreter never fuses a multiply and an add; neither may we, or the
-// last bits of g_t would depend on the target CPU.
-#if defined(__clang__)
-#pragma STDC FP_CONTRACT OFF
-#elif defined(__GNUC__)
-#pragma GCC optimize("fp-contract=off")
-#endif
-
 namespace quirova::num::en13363 {
 
 namespace {

@@ -17,6 +17,18 @@ namespace nb = nanobind;
 // double raises OverflowError.
 double real_arg(nb::handle v, const char* name);
 
+// The value of `v` as a double, as math.cos(v) would read it: floats, ints,
+// bools and objects with __float__ or __index__.  Anything else raises the
+// interpreter's TypeError ("must be real number, not str"); an int too large
+// for a double raises OverflowError.  Strings are not parsed.
+inline double math_arg(nb::handle v) {
+  PyObject* o = v.ptr();
+  if (PyFloat_CheckExact(o)) return PyFloat_AS_DOUBLE(o);
+  const double d = PyFloat_AsDouble(o);
+  if (d == -1.0 && PyErr_Occurred()) throw nb::python_error();
+  return d;
+}
+
 // Every item of a sequence or other iterable (list, tuple, numpy array,
 // ...) read with real_arg, in order.  A non-iterable or text raises
 // TypeError naming `name`.

@@ -6,6 +6,7 @@
 // numeric/glazing.h); this file reads the arguments as the interpreter's
 // math functions would, and returns the core's results and errors.
 #include <nanobind/nanobind.h>
+
 #include <nanobind/stl/optional.h>
 
 #include <datetime.h>
@@ -13,14 +14,16 @@
 #include <string>
 #include <vector>
 
+#include "pyutil/module.h"
 #include "numeric/checked_math.h"
 #include "numeric/glazing.h"
 #include "numeric/solar.h"
 #include "pyutil/pyfloat.h"
+#include "pyutil/realargs.h"
 
 namespace nb = nanobind;
 namespace num = quirova::num;
-using quirova::py::real_arg;
+using quirova::py::math_arg;
 
 namespace {
 
@@ -60,14 +63,14 @@ double angulo_declinacion(nb::handle nDia) {
   if (!producto.is_valid()) throw nb::python_error();
   nb::object argumento = nb::steal(PyNumber_TrueDivide(producto.ptr(), nb::float_(365.0).ptr()));
   if (!argumento.is_valid()) throw nb::python_error();
-  return num::anguloDeclinacionDeArgumento(real_arg(argumento));
+  return num::anguloDeclinacionDeArgumento(math_arg(argumento));
 }
 
 nb::list factor_solar_calculado(nb::handle modulo, nb::handle U, nb::handle g,
                                 nb::handle anguloOrientacion, nb::handle inclinacionSuperficie,
                                 nb::handle latitud) {
-  const double u = real_arg(U), gg = real_arg(g), gamma = real_arg(anguloOrientacion),
-               beta = real_arg(inclinacionSuperficie), phi = real_arg(latitud);
+  const double u = math_arg(U), gg = math_arg(g), gamma = math_arg(anguloOrientacion),
+               beta = math_arg(inclinacionSuperficie), phi = math_arg(latitud);
 
   // The monthly declinations are read from the module at every call.  A
   // snapshot is taken, so that converting an entry cannot pull the list out
@@ -91,7 +94,7 @@ nb::list factor_solar_calculado(nb::handle modulo, nb::handle U, nb::handle g,
     declinaciones = declinacionesVar.data();
     resultado = resultadoVar.data();
   }
-  for (Py_ssize_t m = 0; m < n; ++m) declinaciones[m] = real_arg(items[m]);
+  for (Py_ssize_t m = 0; m < n; ++m) declinaciones[m] = math_arg(items[m]);
 
   try {
     num::factorSolarCalculado(u, gg, gamma, beta, phi, declinaciones, static_cast<size_t>(n),
@@ -141,9 +144,9 @@ nb::tuple npmap2d_impl(nb::handle np, nb::handle fun, nb::handle x_spec, nb::han
       if (imprimir) {
         nb::list linea;
         linea.append(nb::int_(i));
-        linea.append(nb::float_(real_arg(x)));
-        linea.append(nb::float_(real_arg(y)));
-        linea.append(nb::float_(real_arg(Z[nb::int_(i)])));
+        linea.append(nb::float_(math_arg(x)));
+        linea.append(nb::float_(math_arg(y)));
+        linea.append(nb::float_(math_arg(Z[nb::int_(i)])));
         nb::module_::import_("builtins").attr("print")(linea);
       }
       ++i;
@@ -157,7 +160,7 @@ nb::tuple npmap2d_impl(nb::handle np, nb::handle fun, nb::handle x_spec, nb::han
 
 }  // namespace
 
-NB_MODULE(vidrioSimplificado, m) {
+QUIROVA_MODULE(vidrioSimplificado, m) {
   PyDateTime_IMPORT;
   if (!PyDateTimeAPI) throw nb::python_error();
   nb::module_ np = nb::module_::import_("numpy");
@@ -199,7 +202,7 @@ NB_MODULE(vidrioSimplificado, m) {
       "latitud: float = " + repr_of(kLat40) + ", declinacion: float = " + repr_of(kDec0);
   m.def("anguloAnochecer",
         [](nb::handle latitud, nb::handle declinacion) {
-          return num::anguloAnochecer(real_arg(latitud), real_arg(declinacion));
+          return num::anguloAnochecer(math_arg(latitud), math_arg(declinacion));
         },
         arg("latitud") = nb::float_(kLat40),
         arg("declinacion") = nb::float_(kDec0),
@@ -211,7 +214,7 @@ NB_MODULE(vidrioSimplificado, m) {
 
   m.def("anguloAmanecer",
         [](nb::handle latitud, nb::handle declinacion) {
-          return num::anguloAmanecer(real_arg(latitud), real_arg(declinacion));
+          return num::anguloAmanecer(math_arg(latitud), math_arg(declinacion));
         },
         arg("latitud") = nb::float_(kLat40),
         arg("declinacion") = nb::float_(kDec0),
@@ -222,7 +225,7 @@ NB_MODULE(vidrioSimplificado, m) {
 
   m.def("duracionDia",
         [](nb::handle latitud, nb::handle declinacion) {
-          return num::duracionDia(real_arg(latitud), real_arg(declinacion));
+          return num::duracionDia(math_arg(latitud), math_arg(declinacion));
         },
         arg("latitud") = nb::float_(kLat40),
         arg("declinacion") = nb::float_(kDec0),
@@ -235,9 +238,9 @@ NB_MODULE(vidrioSimplificado, m) {
   m.def("anguloIncidenciaRadiacionSolar",
         [](nb::handle latitud, nb::handle declinacion, nb::handle inclinacionSuperficie,
            nb::handle acimuth, nb::handle anguloHorario) {
-          return num::anguloIncidenciaRadiacionSolar(real_arg(latitud), real_arg(declinacion),
-                                                     real_arg(inclinacionSuperficie),
-                                                     real_arg(acimuth), real_arg(anguloHorario));
+          return num::anguloIncidenciaRadiacionSolar(math_arg(latitud), math_arg(declinacion),
+                                                     math_arg(inclinacionSuperficie),
+                                                     math_arg(acimuth), math_arg(anguloHorario));
         },
         arg("latitud") = nb::float_(kLat45), arg("declinacion") = nb::float_(kDec20),
         arg("inclinacionSuperficie") = nb::float_(kBeta90), arg("acimuth") = nb::float_(kDec0),
@@ -262,7 +265,7 @@ NB_MODULE(vidrioSimplificado, m) {
 
   // ---- Equivalent layer -----------------------------------------------------
   auto uno = [&](const char* nombre, double (*f)(double), const char* doc) {
-    m.def(nombre, [f](nb::handle U) { return f(real_arg(U)); },
+    m.def(nombre, [f](nb::handle U) { return f(math_arg(U)); },
           nb::arg().none(),  // U, positional only
           nb::sig((std::string("def ") + nombre + "(U: float, /) -> float").c_str()), doc);
   };
@@ -292,7 +295,7 @@ NB_MODULE(vidrioSimplificado, m) {
       "Raises as determineLayerThickness.");
 
   auto dos = [&](const char* nombre, double (*f)(double, double), const char* doc) {
-    m.def(nombre, [f](nb::handle U, nb::handle SHGC) { return f(real_arg(U), real_arg(SHGC)); },
+    m.def(nombre, [f](nb::handle U, nb::handle SHGC) { return f(math_arg(U), math_arg(SHGC)); },
           arg("U"), arg("SHGC"),
           nb::sig((std::string("def ") + nombre + "(U: float, SHGC: float) -> float").c_str()),
           doc);
@@ -323,7 +326,7 @@ NB_MODULE(vidrioSimplificado, m) {
 
   m.def("transmisionNormalizada",
         [](nb::handle U, nb::handle /*SHGC*/, nb::handle anguloIncidencia) {
-          return num::transmisionNormalizada(real_arg(U), real_arg(anguloIncidencia));
+          return num::transmisionNormalizada(math_arg(U), math_arg(anguloIncidencia));
         },
         arg("U"), arg("SHGC"), arg("anguloIncidencia"),
         nb::sig("def transmisionNormalizada(U: float, SHGC: float, anguloIncidencia: float) "
@@ -336,7 +339,7 @@ NB_MODULE(vidrioSimplificado, m) {
 
   m.def("reflexionNormalizada",
         [](nb::handle /*U*/, nb::handle SHGC, nb::handle anguloIncidencia) {
-          return num::reflexionNormalizada(real_arg(SHGC), real_arg(anguloIncidencia));
+          return num::reflexionNormalizada(math_arg(SHGC), math_arg(anguloIncidencia));
         },
         arg("U"), arg("SHGC"), arg("anguloIncidencia"),
         nb::sig("def reflexionNormalizada(U: float, SHGC: float, anguloIncidencia: float) "
