@@ -24,6 +24,9 @@
 namespace nb = nanobind;
 namespace qp = quirova::py;
 
+// Adds this function to the traceback of a Python error passing through.
+#define QUIROVA_FRAME(e) qp::rethrow_with_frame(e, "Quirova/emisorInforme.cpp", __func__, __LINE__)
+
 namespace {
 
 using Kw = std::initializer_list<std::pair<const char*, nb::handle>>;
@@ -135,7 +138,7 @@ nb::object ccaa(nb::handle localizacion, nb::handle provincia) {
 // Certifier, identification, personalised data, inspections
 
 void getDatosDelCertificador(nb::handle xml, nb::handle datosAdmin,
-                             nb::handle fechaElaboracionCertificado) {
+                             nb::handle fechaElaboracionCertificado) try {
   nb::object loc = call(global("Localizacion"), {});
   nb::object metodo = qp::attr(xml, "DatosDelCertificador");
   auto pos = [&](Py_ssize_t i) { return qp::item(datosAdmin, i); };
@@ -153,6 +156,8 @@ void getDatosDelCertificador(nb::handle xml, nb::handle datosAdmin,
         {"Telefono", pos(12)},
         {"Titulacion", pos(25)},
         {"Fecha", fechaElaboracionCertificado}});
+} catch (nb::python_error& e) {
+  QUIROVA_FRAME(e);
 }
 
 nb::str tipo_de_edificio(nb::handle objEdificio) {
@@ -170,7 +175,7 @@ nb::str tipo_de_edificio(nb::handle objEdificio) {
 }
 
 void getIdentificacionEdificio(nb::handle xml, nb::handle objEdificio, nb::handle datosAdmin,
-                               nb::handle tipoProcedimiento) {
+                               nb::handle tipoProcedimiento) try {
   nb::object loc = call(global("Localizacion"), {});
   auto pos = [&](Py_ssize_t i) { return qp::item(datosAdmin, i); };
   nb::object municipio = pos(2);
@@ -194,15 +199,19 @@ void getIdentificacionEdificio(nb::handle xml, nb::handle objEdificio, nb::handl
         {"NormativaVigente", inicial("normativaVigente")},
         {"Procedimiento", texto_procedimiento(global("programaVersion"))},
         {"AlcanceInformacionXML", tipoProcedimiento}});
+} catch (nb::python_error& e) {
+  QUIROVA_FRAME(e);
 }
 
-void getDatosPersonalizados(nb::handle xml) {
+void getDatosPersonalizados(nb::handle xml) try {
   nb::str fecha = qp::join_date(call(global("getFechaActualConFormatoAdecuado"), {}), 3, true);
   call(qp::attr(xml, "DatosPersonalizados"), {},
        {{"Aplicacion", nb::str("VOKA")}, {"FechaGeneracion", fecha}});
+} catch (nb::python_error& e) {
+  QUIROVA_FRAME(e);
 }
 
-void getPruebasComprobacionesInspecciones(nb::handle xml, nb::handle configuracionInforme) {
+void getPruebasComprobacionesInspecciones(nb::handle xml, nb::handle configuracionInforme) try {
   nb::object datos = qp::item(configuracionInforme, 3);
   nb::object fechaVisita;
   try {
@@ -214,12 +223,14 @@ void getPruebasComprobacionesInspecciones(nb::handle xml, nb::handle configuraci
   }
   call(qp::attr(xml, "PruebasComprobacionesInspecciones"), {},
        {{"FechaVisita", fechaVisita}, {"Datos", datos}});
+} catch (nb::python_error& e) {
+  QUIROVA_FRAME(e);
 }
 
 // ---------------------------------------------------------------------------
 // General data and geometry
 
-void getDatosGeneralesYGeometria(nb::handle xml, nb::handle objEdificio) {
+void getDatosGeneralesYGeometria(nb::handle xml, nb::handle objEdificio) try {
   auto datos = [&]() { return qp::attr(objEdificio, "datosIniciales"); };
   auto inicial = [&](const char* name) { return qp::attr(datos(), name); };
 
@@ -307,6 +318,8 @@ void getDatosGeneralesYGeometria(nb::handle xml, nb::handle objEdificio) {
         {orientaciones[5][0], enteros[5]},
         {orientaciones[6][0], enteros[6]},
         {orientaciones[7][0], enteros[7]}});
+} catch (nb::python_error& e) {
+  QUIROVA_FRAME(e);
 }
 
 // ---------------------------------------------------------------------------
@@ -330,7 +343,7 @@ nb::dict tabla_tipo_cerramiento() {
 
 bool es_lista_vacia(nb::handle v) { return qp::py_equal(v, nb::list()); }
 
-void getCerramientosOpacos(nb::handle xml, nb::handle cerramientos) {
+void getCerramientosOpacos(nb::handle xml, nb::handle cerramientos) try {
   if (es_lista_vacia(cerramientos)) {
     call(qp::attr(xml, "CerramientoOpaco"), {},
          {{"Nombre", nb::str(kValorVacioTexto)},
@@ -368,9 +381,11 @@ void getCerramientosOpacos(nb::handle xml, nb::handle cerramientos) {
           {"ModoDeObtencion", modo_obtencion(qp::attr(c, "modoObtencion"))},
           {"Capas", nb::list()}});
   });
+} catch (nb::python_error& e) {
+  QUIROVA_FRAME(e);
 }
 
-void getHuecosyLucernarios(nb::handle xml, nb::handle huecos) {
+void getHuecosyLucernarios(nb::handle xml, nb::handle huecos) try {
   if (es_lista_vacia(huecos)) {
     call(qp::attr(xml, "Hueco"), {},
          {{"Nombre", nb::str(kValorVacioTexto)},
@@ -400,9 +415,11 @@ void getHuecosyLucernarios(nb::handle xml, nb::handle huecos) {
           {"ModoDeObtencionFactorSolar", modo_obtencion(modo)},
           {"Orientacion", orientacion}});
   });
+} catch (nb::python_error& e) {
+  QUIROVA_FRAME(e);
 }
 
-void getPuentesTermicos(nb::handle xml, nb::handle puentesTermicos) {
+void getPuentesTermicos(nb::handle xml, nb::handle puentesTermicos) try {
   for_each(puentesTermicos, [&](nb::handle pt) {
     nb::str modo = qp::py_equal(qp::item(pt, 5), nb::str("usuario_fi"))
                        ? modo_obtencion(nb::str("Conocid"))
@@ -415,6 +432,8 @@ void getPuentesTermicos(nb::handle xml, nb::handle puentesTermicos) {
           {"Transmitancia", qp::float_fixed2(qp::item(pt, 3))},
           {"ModoDeObtencion", modo}});
   });
+} catch (nb::python_error& e) {
+  QUIROVA_FRAME(e);
 }
 
 // ---------------------------------------------------------------------------
@@ -460,11 +479,11 @@ class Informe {
   // message, translated, is appended to the document's error list.  A
   // failure while recording leaves this function.
   template <class F>
-  void paso(const char* mensaje, F&& cuerpo) {
+  void paso(const char* mensaje, F&& cuerpo, int linea_ = __builtin_LINE()) {
     try {
       cuerpo();
     } catch (...) {
-      nb::object exc = qp::caught_exception();
+      nb::object exc = qp::caught_exception("Quirova/emisorInforme.cpp", "emisorInforme", linea_);
       qp::HandledException activa(exc);
       avisa();
       anota(mensaje);
@@ -496,7 +515,7 @@ class Informe {
 
 nb::object emisorInforme(nb::handle filename, nb::handle objEdificio, nb::handle datosAdmin,
                          nb::handle listadoConjuntosMMUsuario,
-                         nb::handle datosConfiguracionInforme, nb::handle tipoProcedimiento) {
+                         nb::handle datosConfiguracionInforme, nb::handle tipoProcedimiento) try {
   // 1. The document.
   nb::object xml = call(global("ArchivoXML"), {}, {{"encoding", nb::str("utf-8")}});
   // 2. The output file name.
@@ -519,8 +538,9 @@ nb::object emisorInforme(nb::handle filename, nb::handle objEdificio, nb::handle
       return qp::attr(qp::attr(objEdificio, "datosIniciales"), name);
     };
     auto seccion = [&](const char* mensaje, const char* builder,
-                       const std::function<nb::object(nb::handle)>& llamada) {
-      informe.paso(mensaje, [&]() { llamada(global(builder)); });
+                       const std::function<nb::object(nb::handle)>& llamada,
+                       int linea = __builtin_LINE()) {
+      informe.paso(mensaje, [&]() { llamada(global(builder)); }, linea);
     };
 
     nb::object fechaElaboracionCertificado;
@@ -628,6 +648,8 @@ nb::object emisorInforme(nb::handle filename, nb::handle objEdificio, nb::handle
     informe.fallo_general();
   }
   return xml;
+} catch (nb::python_error& e) {
+  QUIROVA_FRAME(e);
 }
 
 }  // namespace
@@ -668,11 +690,11 @@ NB_MODULE(emisorInforme, m) {
   m.attr("DirectorioDoc") = qp::attr(call(m.attr("BuscaDirectorios"), {}), "DirectorioDoc");
   m.attr("diccTipoCerramiento") = tabla_tipo_cerramiento();
 
-  m.def("emisorInforme", &emisorInforme, nb::arg("filename") = nb::str(""),
-        nb::arg("objEdificio") = nb::none(), nb::arg("datosAdmin") = nb::list(),
-        nb::arg("listadoConjuntosMMUsuario") = nb::list(),
-        nb::arg("datosConfiguracionInforme") = nb::list(),
-        nb::arg("tipoProcedimiento") = nb::str("CertificacionExistente"),
+  m.def("emisorInforme", &emisorInforme, nb::arg("filename").none() = nb::str(""),
+        nb::arg("objEdificio").none() = nb::none(), nb::arg("datosAdmin").none() = nb::list(),
+        nb::arg("listadoConjuntosMMUsuario").none() = nb::list(),
+        nb::arg("datosConfiguracionInforme").none() = nb::list(),
+        nb::arg("tipoProcedimiento").none() = nb::str("CertificacionExistente"),
         "Writes the energy-performance certificate of a building and returns\n"
         "the host XML document (ArchivoXML) that holds it.\n\n"
         "The file goes next to the project: 'filename' with a trailing '.vok'\n"
@@ -690,22 +712,22 @@ NB_MODULE(emisorInforme, m) {
         "a set without 'nombre', a non-sequence) reach the caller.");
 
   m.def("getModoObtencion", [](nb::handle modo) { return modo_obtencion(modo); },
-        nb::arg("modoObtencionVOKA") = nb::str(""),
+        nb::arg("modoObtencionVOKA").none() = nb::str(""),
         "The certificate's obtaining mode of a host text saying how a value\n"
         "was obtained: 'Usuario' if it contains 'Conocid', else 'Estimado' if\n"
         "it contains 'Estim', else 'PorDefecto'.  TypeError for a non-text\n"
         "value that does not support 'in'.");
 
-  m.def("getDatosDelCertificador", &getDatosDelCertificador, nb::arg("xml"),
-        nb::arg("datosAdmin") = nb::list(), nb::arg("fechaElaboracionCertificado") = nb::str(""),
+  m.def("getDatosDelCertificador", &getDatosDelCertificador, nb::arg("xml").none(),
+        nb::arg("datosAdmin").none() = nb::list(), nb::arg("fechaElaboracionCertificado").none() = nb::str(""),
         "Writes the certifier section: one xml.DatosDelCertificador call with\n"
         "the certifier's data from datosAdmin (positions 10-13, 19-25), the\n"
         "autonomous community of its province (Localizacion().getCCAA) and\n"
         "the certificate date text.  Returns None.  IndexError when datosAdmin\n"
         "has fewer than 26 items; host errors propagate.");
-  m.def("getIdentificacionEdificio", &getIdentificacionEdificio, nb::arg("xml"),
-        nb::arg("objEdificio") = nb::none(), nb::arg("datosAdmin") = nb::list(),
-        nb::arg("tipoProcedimiento") = nb::str("CertificacionExistente"),
+  m.def("getIdentificacionEdificio", &getIdentificacionEdificio, nb::arg("xml").none(),
+        nb::arg("objEdificio").none() = nb::none(), nb::arg("datosAdmin").none() = nb::list(),
+        nb::arg("tipoProcedimiento").none() = nb::str("CertificacionExistente"),
         "Writes the building identification: one xml.IdentificacionEdificio\n"
         "call with name, address, municipality (position 4 when position 2\n"
         "is 'Otro'), postal code, province and its community, climate zone,\n"
@@ -715,20 +737,20 @@ NB_MODULE(emisorInforme, m) {
         "IndexError when datosAdmin has fewer than 16 items; AttributeError\n"
         "for a building without the fields read.");
   m.def("getDatosPersonalizados", &getDatosPersonalizados,
-        nb::sig("def getDatosPersonalizados(xml, /) -> None"),
+        nb::arg().none(), nb::sig("def getDatosPersonalizados(xml, /) -> None"),
         "Writes the personalised data: xml.DatosPersonalizados with\n"
         "Aplicacion 'VOKA' and FechaGeneracion today's date as 'day/month/year'\n"
         "from the host's getFechaActualConFormatoAdecuado().  ValueError when\n"
         "that function does not give exactly three parts.");
   m.def("getPruebasComprobacionesInspecciones", &getPruebasComprobacionesInspecciones,
-        nb::arg("xml"), nb::arg("configuracionInforme") = nb::list(),
+        nb::arg("xml").none(), nb::arg("configuracionInforme").none() = nb::list(),
         "Writes the tests, checks and inspections: one\n"
         "xml.PruebasComprobacionesInspecciones call with Datos = settings\n"
         "position 3 and FechaVisita = position 6 as 'day/month/year' ('-' when\n"
         "position 6 is missing or short).  Returns None.  IndexError when the\n"
         "settings have fewer than four items.");
-  m.def("getDatosGeneralesYGeometria", &getDatosGeneralesYGeometria, nb::arg("xml"),
-        nb::arg("objEdificio"),
+  m.def("getDatosGeneralesYGeometria", &getDatosGeneralesYGeometria, nb::arg("xml").none(),
+        nb::arg("objEdificio").none(),
         "Writes the general data and geometry: xml.DatosGeneralesyGeometria\n"
         "(area m2, volume m3, compactness and densities as '%0.2f' texts,\n"
         "heated and cooled shares as whole percents, VentilacionTotal =\n"
@@ -738,24 +760,24 @@ NB_MODULE(emisorInforme, m) {
         "percent.  Returns None.  A missing attribute, a failing host\n"
         "function, a non-number or an altura of zero raise before the call\n"
         "that needs them.");
-  m.def("getCerramientosOpacos", &getCerramientosOpacos, nb::arg("xml"),
-        nb::arg("cerramientos") = nb::list(),
+  m.def("getCerramientosOpacos", &getCerramientosOpacos, nb::arg("xml").none(),
+        nb::arg("cerramientos").none() = nb::list(),
         "Writes one xml.CerramientoOpaco per opaque element (type from\n"
         "diccTipoCerramiento, area m2 and U W/m2K as '%0.2f', orientation,\n"
         "obtaining mode, empty layer list); an empty list writes one\n"
         "placeholder filled with valorVacio.  Returns None.  KeyError for a\n"
         "type and contact pair not in the table, TypeError for a non-number\n"
         "area or U; elements before the failing one stay written.");
-  m.def("getHuecosyLucernarios", &getHuecosyLucernarios, nb::arg("xml"),
-        nb::arg("huecos") = nb::list(),
+  m.def("getHuecosyLucernarios", &getHuecosyLucernarios, nb::arg("xml").none(),
+        nb::arg("huecos").none() = nb::list(),
         "Writes one xml.Hueco per opening (area m2, U W/m2K and solar factor\n"
         "as '%0.2f', 'Usuario' or 'Estimado' modes, 'Techo' written as\n"
         "'Horizontal'); an empty list writes one placeholder filled with\n"
         "valorVacio.  Returns None.  ValueError/TypeError for values that are\n"
         "not numbers (area and solar factor may be numeric text); openings\n"
         "before the failing one stay written.");
-  m.def("getPuentesTermicos", &getPuentesTermicos, nb::arg("xml"),
-        nb::arg("puentesTermicos") = nb::list(),
+  m.def("getPuentesTermicos", &getPuentesTermicos, nb::arg("xml").none(),
+        nb::arg("puentesTermicos").none() = nb::list(),
         "Writes one xml.PuenteTermico per thermal bridge record (name, type,\n"
         "length m and linear transmittance W/mK as '%0.2f', mode 'Usuario'\n"
         "when position 5 is 'usuario_fi', else 'PorDefecto').  An empty list\n"

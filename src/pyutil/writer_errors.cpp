@@ -23,7 +23,7 @@ nb::object fetch_exception() noexcept {
 
 }  // namespace
 
-nb::object caught_exception() noexcept {
+nb::object caught_exception(const char* file, const char* function, int line) noexcept {
   try {
     throw;
   } catch (nb::python_error& e) {
@@ -35,7 +35,14 @@ nb::object caught_exception() noexcept {
   } catch (...) {
     PyErr_SetString(PyExc_SystemError, "unknown error in the certificate writer");
   }
+  if (function) _PyTraceback_Add(function, file, line);
   return fetch_exception();
+}
+
+void rethrow_with_frame(nb::python_error& e, const char* file, const char* function, int line) {
+  e.restore();
+  _PyTraceback_Add(function, file, line);
+  throw nb::python_error();
 }
 
 HandledException::HandledException(nb::handle exc) : previous_(PyErr_GetHandledException()) {

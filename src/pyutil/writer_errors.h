@@ -15,8 +15,17 @@ namespace nb = nanobind;
 // Must be called from inside a C++ catch block: returns the caught failure
 // as a Python exception instance (with its traceback) and leaves no error
 // set.  nb::python_error keeps its own exception; other C++ exceptions
-// become RuntimeError (SystemError when unknown).
-nb::object caught_exception() noexcept;
+// become RuntimeError (SystemError when unknown).  With `function`, one
+// traceback entry (file, function, line) is added first.
+nb::object caught_exception(const char* file = nullptr, const char* function = nullptr,
+                            int line = 0) noexcept;
+
+// Puts `e` back as the raised error with one more traceback entry naming
+// the C++ function (and its source line) it passed through, and throws it
+// again.  For builders written in C++, so the logged traceback says where
+// a failure happened.
+[[noreturn]] void rethrow_with_frame(nb::python_error& e, const char* file,
+                                     const char* function, int line);
 
 // While alive, `exc` is the interpreter's handled exception (what
 // sys.exc_info() reports); the previous one is put back on destruction.
