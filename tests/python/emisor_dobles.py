@@ -74,7 +74,8 @@ def edificio(programa="Residencial", **iniciales):
         imagen="img.png", plano="plano.png", cargasInternas=4.5,
         tasaVentilacion=0.63, Q_ACS=112, zonaHE1="C3", annoConstruccion=2019,
         normativaVigente="CTE 2019", tipoEdificio=u"Unifamiliar",
-        tipoUsoTerciario=u"Edificio completo")
+        tipoUsoTerciario=u"Edificio completo", sistemasTorresRefrigeracion=[],
+        sistemasVentiladores=[], sistemasBombas=[], contribuciones=[])
     datos.update(iniciales)
     return SimpleNamespace(
         programa=programa,
