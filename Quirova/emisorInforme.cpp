@@ -74,6 +74,10 @@ nb::object from_import(const char* module, const char* name) {
 
 // fn(*args, **kw), keywords in the given order.
 nb::object call(nb::handle fn, std::initializer_list<nb::handle> args, Kw kw = {}) {
+  for (nb::handle a : args)
+    if (!a.is_valid()) qp::raise(PyExc_SystemError, "missing argument value");
+  for (const auto& p : kw)
+    if (!p.second.is_valid()) qp::raise(PyExc_SystemError, "missing keyword value");
   nb::tuple t = nb::steal<nb::tuple>(PyTuple_New((Py_ssize_t)args.size()));
   if (!t.is_valid()) throw nb::python_error();
   Py_ssize_t i = 0;
