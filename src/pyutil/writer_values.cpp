@@ -80,6 +80,13 @@ nb::str text_part(nb::handle v) {
 }
 
 nb::str join_date(nb::handle v, size_t count, bool exact) {
+  // A date held as one text would be cut into characters ("5/3/2020" into
+  // "5///3"): refuse it instead of writing a wrong date.
+  if (PyUnicode_Check(v.ptr()) || PyBytes_Check(v.ptr()) || PyByteArray_Check(v.ptr())) {
+    PyErr_Format(PyExc_TypeError, "a date must be a sequence of %zu parts, not %.100s", count,
+                 Py_TYPE(v.ptr())->tp_name);
+    throw nb::python_error();
+  }
   nb::list parts;
   if (exact) {
     PyObject* it = PyObject_GetIter(v.ptr());

@@ -49,7 +49,9 @@ nb::str text_part(nb::handle v);
 
 // The parts of `v` joined by "/" with text_part; `v` must hold exactly
 // `count` items when `exact`, at least `count` items otherwise (read by
-// position).  Unpacking errors are the interpreter's ValueError/TypeError.
+// position).  Unpacking errors are the interpreter's ValueError/TypeError;
+// a text (str or bytes) is refused with TypeError, as its characters are
+// not a date's parts.
 nb::str join_date(nb::handle v, size_t count, bool exact);
 
 // Calls fn(**kw) with the keyword arguments in the given order (the

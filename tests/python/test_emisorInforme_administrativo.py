@@ -156,7 +156,7 @@ def test_personalised_data(monkeypatch):
     assert xml.de("DatosPersonalizados")[1]["FechaGeneracion"] == "15/12/2026"
 
 
-@pytest.mark.parametrize("fecha,error", [(("9", "1"), ValueError),
+@pytest.mark.parametrize("fecha,error", [(("9", "1"), ValueError), ("912", TypeError),
                                          (("9", "1", "2026", "x"), ValueError),
                                          (None, TypeError)])
 def test_personalised_data_needs_three_date_parts(monkeypatch, fecha, error):
@@ -182,6 +182,7 @@ def test_personalised_data_takes_one_positional_argument(llamada):
     ([], "-"),
     (["1", "2"], "-"),
     (None, "-"),
+    ("1/2/2020", "-"),      # a text is not cut into characters
 ])
 def test_inspections_visit_date(visita, fecha):
     conf = ["a", "b", "c", u"Ensayo de estanqueidad", None, ["", "", ""], visita]

@@ -92,7 +92,9 @@ def conjunto(nombre):
 
 
 def configuracion(fecha=("5", "3", "2020"), nombres=("A", "B", "C")):
-    return list(nombres) + ["pruebas", None, fecha and list(fecha), ["1", "2", "2020"]]
+    if isinstance(fecha, tuple):
+        fecha = list(fecha)
+    return list(nombres) + ["pruebas", None, fecha, ["1", "2", "2020"]]
 
 
 def test_steps_run_in_order_with_their_arguments(builders):
@@ -332,7 +334,7 @@ def test_certificate_date(builders, fecha, texto):
     assert args[2] == texto and type(args[2]) is str
 
 
-@pytest.mark.parametrize("hoy", [["09", "01"], ["09", "01", "2026", "x"], None])
+@pytest.mark.parametrize("hoy", [["09", "01"], ["09", "01", "2026", "x"], None, "912"])
 def test_host_date_without_three_parts_fails_date_and_certifier(builders, monkeypatch, hoy):
     monkeypatch.setattr(ei, "getFechaActualConFormatoAdecuado", lambda: hoy)
     xml = ei.emisorInforme("casa.vok", edificio(), datos_admin(), [], configuracion(["", "", ""]))
@@ -340,8 +342,8 @@ def test_host_date_without_three_parts_fails_date_and_certifier(builders, monkey
     assert "getDatosDelCertificador" not in [n for n, _, _ in builders.llamadas]
 
 
-@pytest.mark.parametrize("fecha", [["5", "3"], None])
-def test_short_date_fails_date_and_certifier(builders, fecha):
+@pytest.mark.parametrize("fecha", [["5", "3"], None, "5/3/2020", "532"])
+def test_short_or_text_date_fails_date_and_certifier(builders, fecha):
     xml = ei.emisorInforme("casa.vok", edificio(), datos_admin(), [], configuracion(fecha))
     assert xml.logErrores == [traduce(FECHA), traduce(PASOS[0][1])]
 
