@@ -11,6 +11,8 @@ kWh of final energy.
 """
 import unicodedata
 
+from Calculos.listados import Localizacion
+
 # fuel -> (renewable primary, non-renewable primary, kg CO2) per kWh final
 _FACTORES_COMBUSTIBLE = {
     u"Gas Natural": (0.005, 1.190, 0.252),
@@ -56,13 +58,20 @@ def sistemaElectrico(provincia, extrapeninsular):
     """Electricity system (the certificate's energy vector name) that
     supplies a building in ``provincia``.
 
-    The Balearic provinces, the two Canary provinces and Ceuta and Melilla
-    have their own systems whatever ``extrapeninsular`` says; any other
-    province is on the peninsular system.  An unknown province marked
-    ``extrapeninsular`` cannot be assigned and raises ``ValueError``."""
+    The province decides, whatever ``extrapeninsular`` says: the Balearic
+    provinces, the two Canary provinces and Ceuta and Melilla have their
+    own systems, every other Spanish province is on the peninsular system.
+    A name that is not a province is taken as peninsular unless
+    ``extrapeninsular`` is true; then it cannot be assigned and raises
+    ``ValueError``."""
     sistema = _PROVINCIAS_SISTEMA.get(_clave(provincia))
     if sistema is not None:
         return sistema
+    try:
+        Localizacion().getCCAA(provincia)
+        return u"ElectricidadPeninsular"
+    except KeyError:
+        pass
     if extrapeninsular:
         raise ValueError(u"no se conoce el sistema eléctrico extrapeninsular "
                          u"de la provincia %r" % (provincia,))

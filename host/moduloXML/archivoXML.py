@@ -17,7 +17,7 @@ after the XML elements.  The document
   element;
 * writes the tree with ``grabaArchivo(filename)``.
 
-Values are written as text: text unchanged (byte text is decoded as UTF-8,
+Values are kept as given and turned into text when the file is written: text unchanged (byte text is decoded as UTF-8,
 or Windows-1252 when it is not UTF-8), integers in decimal, floats in plain
 fixed notation with their shortest exact digits (99999999.99 stays
 99999999.99), dictionaries and the layer list ``Capas`` as nested elements,
@@ -226,13 +226,19 @@ _CARACTERES_NO_XML = re.compile(
     u"[\x00-\x08\x0b\x0c\x0e-\x1f\ufffe\uffff\ud800-\udfff]")
 
 
+_SIN_VALOR = object()
+
+
 class _Nodo(object):
-    """One element of the certificate tree: a name, a text or children."""
+    """One element of the certificate tree: a name and either children or
+    a value as the host gave it (turned into text or nested elements when
+    the file is written)."""
 
-    __slots__ = ("nombre", "texto", "hijos")
+    __slots__ = ("nombre", "valor", "texto", "hijos")
 
-    def __init__(self, nombre):
+    def __init__(self, nombre, valor=_SIN_VALOR):
         self.nombre = nombre
+        self.valor = valor
         self.texto = None
         self.hijos = []
 
@@ -251,15 +257,22 @@ class _Nodo(object):
         return hijo
 
     def ponCampo(self, nombre, valor):
-        """Sets the field ``nombre``; a field already present is replaced
-        in place."""
-        nuevo = _Nodo(nombre)
-        _rellena(nuevo, valor)
+        """Sets the field ``nombre`` to ``valor``; a field already present
+        is replaced in place."""
+        nuevo = _Nodo(nombre, valor)
         for i, hijo in enumerate(self.hijos):
             if hijo.nombre == nombre:
                 self.hijos[i] = nuevo
                 return
         self.hijos.append(nuevo)
+
+    def expandido(self):
+        """This element with its value turned into text or children."""
+        if self.valor is _SIN_VALOR:
+            return self
+        nodo = _Nodo(self.nombre)
+        _rellena(nodo, self.valor)
+        return nodo
 
 
 def _texto(valor):
@@ -307,9 +320,7 @@ def _rellena(nodo, valor):
             nodo.texto = u", ".join(_texto(v) for v in valor)
         else:
             for sub in valor:
-                hijo = _Nodo(nombreElemento)
-                _rellena(hijo, sub)
-                nodo.hijos.append(hijo)
+                nodo.hijos.append(_Nodo(nombreElemento, sub))
     else:
         nodo.texto = _texto(valor)
 
@@ -333,6 +344,7 @@ def _ordenados(nodo, ruta):
 
 
 def _escribe(nodo, ruta, nivel, partes):
+    nodo = nodo.expandido()
     sangria = u"\t" * nivel
     if nodo.hijos:
         partes.append(u"%s<%s>\n" % (sangria, nodo.nombre))
