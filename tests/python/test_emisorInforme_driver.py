@@ -201,8 +201,19 @@ def test_sample_building_with_the_host_document(monkeypatch, tmp_path, nombre):
               "PorcentajeSuperficieAcristalada", "CerramientoOpaco", "Hueco",
               "PruebasComprobacionesInspecciones", "DatosPersonalizados"]:
         assert m in metodos
-    assert (tmp_path / (nombre + ".xml")).exists()
     assert (s.datosAdmin, s.configuracionInforme) == copia
+    # what is written sits where the official schema puts it; only the
+    # sections not written yet are missing
+    import os
+    from conftest import SHARED
+    esquema = os.path.join(SHARED, "certificate-xml", "DatosEnergeticosDelEdificioSchema20.xsd")
+    etree = pytest.importorskip("lxml.etree")
+    if not os.path.exists(esquema):
+        pytest.skip("official schema not available")
+    validador = etree.XMLSchema(etree.parse(esquema))
+    valido = validador.validate(etree.parse(str(tmp_path / (nombre + ".xml"))))
+    errores = [e.message for e in validador.error_log]
+    assert valido or all("Missing child element" in e for e in errores), errores
 
 
 def test_argument_expressions_are_evaluated_inside_the_guard(builders):
