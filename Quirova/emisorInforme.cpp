@@ -14,6 +14,8 @@
 // builder is not (yet) in the module fails under its guard.
 #include <nanobind/nanobind.h>
 
+#include "pyutil/module.h"
+
 #include <functional>
 #include <initializer_list>
 
@@ -658,7 +660,7 @@ nb::object emisorInforme(nb::handle filename, nb::handle objEdificio, nb::handle
 
 }  // namespace
 
-NB_MODULE(emisorInforme, m) {
+QUIROVA_MODULE(emisorInforme, m) {
   g_module = Py_NewRef(m.ptr());
   m.doc() =
       "Writer of the official energy-performance certificate (XML).\n\n"
