@@ -899,3 +899,13 @@ def test_results_use_official_factors():
     assert r.emisiones_Electricidad == pytest.approx(r.enFinal_Electricidad * 0.331)
     assert math.isclose(r.enFinalCal + r.enFinalRef + r.enFinalACS + r.enFinalIlum,
                         r.enFinalMostrar, abs_tol=0.01)
+
+
+def test_translation_function_is_installed(python_subprocess):
+    proc = python_subprocess("""
+        import builtins
+        assert not hasattr(builtins, "_")
+        import moduloXML.archivoXML
+        print(_(u"No se ha podido grabar el archivo .xml"))
+    """)
+    assert proc.stdout.strip() == u"No se ha podido grabar el archivo .xml"
