@@ -71,6 +71,11 @@ def f2(valor):
     return "%0.2f" % float(valor)
 
 
+def entero(valor):
+    """Whole percent, halves away from zero."""
+    return int(math.copysign(math.floor(abs(valor) + 0.5), valor))
+
+
 def _vector(di):
     if di.extrapeninsular == False:  # noqa: E712  (the host's test)
         return u"ElectricidadPeninsular"
@@ -143,12 +148,12 @@ def rellenaCertificado(xml, carga):
         Compacidad=f2(fx.calculoCompacidad(
             listadoCerramientos=di.listadoCerramientos,
             volumenEspacioHabitable=vol)),
-        PorcentajeSuperficieHabitableCalefactada=int(round(
+        PorcentajeSuperficieHabitableCalefactada=entero(
             fx.calculoPorcentajeCubiertoInstalacion(
-                listadoInstalaciones=di.calefaccion, superficie=di.area))),
-        PorcentajeSuperficieHabitableRefrigerada=int(round(
+                listadoInstalaciones=di.calefaccion, superficie=di.area)),
+        PorcentajeSuperficieHabitableRefrigerada=entero(
             fx.calculoPorcentajeCubiertoInstalacion(
-                listadoInstalaciones=di.refrigeracion, superficie=di.area))),
+                listadoInstalaciones=di.refrigeracion, superficie=di.area)),
         Imagen=di.imagen, Plano=di.plano,
         DensidadFuentesInternas=f2(di.cargasInternas))
     if res:
@@ -157,8 +162,8 @@ def rellenaCertificado(xml, carga):
     generales["DemandaDiariaACS"] = f2(di.Q_ACS)
     xml.DatosGeneralesyGeometria(**generales)
     xml.PorcentajeSuperficieAcristalada(**dict(
-        (clave, int(round(fx.calculoSuperficieAcristalada(
-            listadoCerramientos=di.listadoCerramientos, orientacion=o))))
+        (clave, entero(fx.calculoSuperficieAcristalada(
+            listadoCerramientos=di.listadoCerramientos, orientacion=o)))
         for clave, o in ORIENTACIONES))
     for c in di.listadoCerramientos:
         if c.tipo == u"Partición Interior":
@@ -818,6 +823,13 @@ def test_samples_cover_every_envelope_case():
     assert {p[5] for p in puentes} >= {"usuario_fi", "defecto", ""}
     assert any(isinstance(p[3], str) or isinstance(p[4], str) for p in puentes)
     assert any(float(p[3]) < 0 for p in puentes)
+    # shares that end in exactly one half, where rounding to a whole
+    # percent must go away from zero (38.5 -> 39, 14.5 -> 15)
+    casa, oficinas = (g.edificio.datosIniciales for g in cargas)
+    assert fx.calculoPorcentajeCubiertoInstalacion(
+        listadoInstalaciones=casa.refrigeracion, superficie=casa.area) == 38.5
+    assert fx.calculoSuperficieAcristalada(
+        listadoCerramientos=oficinas.listadoCerramientos, orientacion="Oeste") == 14.5
     # every opening belongs to one of its building's elements
     for g in cargas:
         di = g.edificio.datosIniciales
