@@ -14,6 +14,7 @@ import pytest
 import datosEdificio
 from Calculos import coeficientesZona, funcionesCalculo, listados, listadosWeb
 from ejemplos import EJEMPLOS, cargaEdificio
+from modeloEdificio import aplicaCambios
 from moduloXML import funcionesXML as fx
 from moduloXML.archivoXML import SECCIONES, ArchivoXML
 
@@ -870,6 +871,10 @@ def test_measure_sets_change_results():
     assert mejor.enPrimNoRenMostrar < r0.enPrimNoRenMostrar
     assert peor.ddaBrutaCal > r0.ddaBrutaCal          # a set may raise demand
     assert porNombre["Mejora de la envolvente"].calculoInversionInicial() == 16700.5
+    for ruta in ("noExiste", "calefaccion.listado.7.rendimiento",
+                 "cerramientos.Ninguno.U"):
+        with pytest.raises((KeyError, IndexError)):
+            aplicaCambios(carga.edificio, {ruta: 1})
 
 
 def test_recalculation_without_contributions(muestra):
