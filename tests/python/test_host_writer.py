@@ -18,7 +18,11 @@ from modeloEdificio import aplicaCambios
 from moduloXML import funcionesXML as fx
 from moduloXML.archivoXML import SECCIONES, ArchivoXML
 
-etree = pytest.importorskip("lxml.etree")
+try:   # schema validation needs lxml; layout checks use the standard parser
+    from lxml import etree as lxml_etree
+except ImportError:  # pragma: no cover
+    lxml_etree = None
+from xml.etree import ElementTree as etree
 
 VACIO = 99999999.99
 ORIENTACIONES = (("N", "Norte"), ("NE", "NE"), ("E", "Este"), ("SE", "SE"),
@@ -51,11 +55,13 @@ METODOS = (
 
 @functools.lru_cache(maxsize=None)
 def _esquema(ruta):
-    return etree.XMLSchema(etree.parse(ruta))
+    return lxml_etree.XMLSchema(lxml_etree.parse(ruta))
 
 
 @pytest.fixture
 def esquema(shared_dir):
+    if lxml_etree is None:
+        pytest.skip("lxml is needed to validate against the schema")
     ruta = os.path.join(shared_dir, "certificate-xml",
                         "DatosEnergeticosDelEdificioSchema20.xsd")
     if not os.path.exists(ruta):
@@ -382,7 +388,7 @@ def textos(raiz, ruta):
 def test_official_samples_validate(esquema, shared_dir):
     """The validator itself accepts the two official sample certificates."""
     for nombre in ("EjemploResidencial.xml", "EjemploTerciario.xml"):
-        doc = etree.parse(os.path.join(shared_dir, "certificate-xml", nombre))
+        doc = lxml_etree.parse(os.path.join(shared_dir, "certificate-xml", nombre))
         assert esquema.validate(doc), esquema.error_log
 
 
@@ -391,7 +397,7 @@ def test_full_certificate_of_sample_validates(muestra, esquema, tmp_path):
     rellenaCertificado(xml, muestra)
     destino = tmp_path / "certificado.xml"
     xml.grabaArchivo(str(destino))
-    doc = etree.parse(str(destino))
+    doc = lxml_etree.parse(str(destino))
     assert esquema.validate(doc), esquema.error_log
     raiz = doc.getroot()
     assert raiz.tag == "DatosEnergeticosDelEdificio"
@@ -423,7 +429,7 @@ def test_writer_module_output_validates(muestra, esquema, tmp_path):
                                muestra.datosAdmin, muestra.conjuntosMedidas,
                                muestra.configuracionInforme, "CertificacionNuevo")
     assert xml.logErrores == []
-    doc = etree.parse(str(tmp_path / "proyecto.xml"))
+    doc = lxml_etree.parse(str(tmp_path / "proyecto.xml"))
     assert esquema.validate(doc), esquema.error_log
 
 
@@ -437,7 +443,7 @@ def test_partial_certificate_keeps_schema_names_and_nesting(muestra, esquema):
         if nombre in ("DatosGeneralesyGeometria", "PorcentajeSuperficieAcristalada",
                       "CerramientoOpaco", "Hueco", "PuenteTermico"):
             getattr(xml, nombre)(**campos)
-    raiz = etree.fromstring(xml.generaXML())
+    raiz = lxml_etree.fromstring(xml.generaXML())
     assert not esquema.validate(raiz.getroottree())
     # All reported errors are missing sections, none an unexpected element.
     for error in esquema.error_log:
