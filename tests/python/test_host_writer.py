@@ -14,10 +14,15 @@ import pytest
 import datosEdificio
 from Calculos import coeficientesZona, funcionesCalculo, listados, listadosWeb
 from ejemplos import EJEMPLOS, cargaEdificio
+from modeloEdificio import aplicaCambios
 from moduloXML import funcionesXML as fx
 from moduloXML.archivoXML import SECCIONES, ArchivoXML
 
-etree = pytest.importorskip("lxml.etree")
+try:   # schema validation needs lxml; layout checks use the standard parser
+    from lxml import etree as lxml_etree
+except ImportError:  # pragma: no cover
+    lxml_etree = None
+from xml.etree import ElementTree as etree
 
 VACIO = 99999999.99
 ORIENTACIONES = (("N", "Norte"), ("NE", "NE"), ("E", "Este"), ("SE", "SE"),
@@ -50,11 +55,13 @@ METODOS = (
 
 @functools.lru_cache(maxsize=None)
 def _esquema(ruta):
-    return etree.XMLSchema(etree.parse(ruta))
+    return lxml_etree.XMLSchema(lxml_etree.parse(ruta))
 
 
 @pytest.fixture
 def esquema(shared_dir):
+    if lxml_etree is None:
+        pytest.skip("lxml is needed to validate against the schema")
     ruta = os.path.join(shared_dir, "certificate-xml",
                         "DatosEnergeticosDelEdificioSchema20.xsd")
     if not os.path.exists(ruta):
@@ -69,6 +76,11 @@ def muestra(request):
 
 def f2(valor):
     return "%0.2f" % float(valor)
+
+
+def entero(valor):
+    """Whole percent, halves away from zero."""
+    return int(math.copysign(math.floor(abs(valor) + 0.5), valor))
 
 
 def _vector(di):
@@ -143,12 +155,12 @@ def rellenaCertificado(xml, carga):
         Compacidad=f2(fx.calculoCompacidad(
             listadoCerramientos=di.listadoCerramientos,
             volumenEspacioHabitable=vol)),
-        PorcentajeSuperficieHabitableCalefactada=int(round(
+        PorcentajeSuperficieHabitableCalefactada=entero(
             fx.calculoPorcentajeCubiertoInstalacion(
-                listadoInstalaciones=di.calefaccion, superficie=di.area))),
-        PorcentajeSuperficieHabitableRefrigerada=int(round(
+                listadoInstalaciones=di.calefaccion, superficie=di.area)),
+        PorcentajeSuperficieHabitableRefrigerada=entero(
             fx.calculoPorcentajeCubiertoInstalacion(
-                listadoInstalaciones=di.refrigeracion, superficie=di.area))),
+                listadoInstalaciones=di.refrigeracion, superficie=di.area)),
         Imagen=di.imagen, Plano=di.plano,
         DensidadFuentesInternas=f2(di.cargasInternas))
     if res:
@@ -157,8 +169,8 @@ def rellenaCertificado(xml, carga):
     generales["DemandaDiariaACS"] = f2(di.Q_ACS)
     xml.DatosGeneralesyGeometria(**generales)
     xml.PorcentajeSuperficieAcristalada(**dict(
-        (clave, int(round(fx.calculoSuperficieAcristalada(
-            listadoCerramientos=di.listadoCerramientos, orientacion=o))))
+        (clave, entero(fx.calculoSuperficieAcristalada(
+            listadoCerramientos=di.listadoCerramientos, orientacion=o)))
         for clave, o in ORIENTACIONES))
     for c in di.listadoCerramientos:
         if c.tipo == u"Partición Interior":
@@ -376,7 +388,7 @@ def textos(raiz, ruta):
 def test_official_samples_validate(esquema, shared_dir):
     """The validator itself accepts the two official sample certificates."""
     for nombre in ("EjemploResidencial.xml", "EjemploTerciario.xml"):
-        doc = etree.parse(os.path.join(shared_dir, "certificate-xml", nombre))
+        doc = lxml_etree.parse(os.path.join(shared_dir, "certificate-xml", nombre))
         assert esquema.validate(doc), esquema.error_log
 
 
@@ -385,7 +397,7 @@ def test_full_certificate_of_sample_validates(muestra, esquema, tmp_path):
     rellenaCertificado(xml, muestra)
     destino = tmp_path / "certificado.xml"
     xml.grabaArchivo(str(destino))
-    doc = etree.parse(str(destino))
+    doc = lxml_etree.parse(str(destino))
     assert esquema.validate(doc), esquema.error_log
     raiz = doc.getroot()
     assert raiz.tag == "DatosEnergeticosDelEdificio"
@@ -424,7 +436,7 @@ def test_writer_module_output_validates(muestra, esquema, tmp_path):
                                muestra.datosAdmin, muestra.conjuntosMedidas,
                                muestra.configuracionInforme, "CertificacionNuevo")
     assert xml.logErrores == []
-    doc = etree.parse(str(tmp_path / "proyecto.xml"))
+    doc = lxml_etree.parse(str(tmp_path / "proyecto.xml"))
     assert esquema.validate(doc), esquema.error_log
 
 
@@ -438,7 +450,7 @@ def test_partial_certificate_keeps_schema_names_and_nesting(muestra, esquema):
         if nombre in ("DatosGeneralesyGeometria", "PorcentajeSuperficieAcristalada",
                       "CerramientoOpaco", "Hueco", "PuenteTermico"):
             getattr(xml, nombre)(**campos)
-    raiz = etree.fromstring(xml.generaXML())
+    raiz = lxml_etree.fromstring(xml.generaXML())
     assert not esquema.validate(raiz.getroottree())
     # All reported errors are missing sections, none an unexpected element.
     for error in esquema.error_log:
@@ -825,6 +837,13 @@ def test_samples_cover_every_envelope_case():
     assert {p[5] for p in puentes} >= {"usuario_fi", "defecto", ""}
     assert any(isinstance(p[3], str) or isinstance(p[4], str) for p in puentes)
     assert any(float(p[3]) < 0 for p in puentes)
+    # shares that end in exactly one half, where rounding to a whole
+    # percent must go away from zero (38.5 -> 39, 14.5 -> 15)
+    casa, oficinas = (g.edificio.datosIniciales for g in cargas)
+    assert fx.calculoPorcentajeCubiertoInstalacion(
+        listadoInstalaciones=casa.refrigeracion, superficie=casa.area) == 38.5
+    assert fx.calculoSuperficieAcristalada(
+        listadoCerramientos=oficinas.listadoCerramientos, orientacion="Oeste") == 14.5
     # every opening belongs to one of its building's elements
     for g in cargas:
         di = g.edificio.datosIniciales
@@ -865,6 +884,10 @@ def test_measure_sets_change_results():
     assert mejor.enPrimNoRenMostrar < r0.enPrimNoRenMostrar
     assert peor.ddaBrutaCal > r0.ddaBrutaCal          # a set may raise demand
     assert porNombre["Mejora de la envolvente"].calculoInversionInicial() == 16700.5
+    for ruta in ("noExiste", "calefaccion.listado.7.rendimiento",
+                 "cerramientos.Ninguno.U"):
+        with pytest.raises((KeyError, IndexError)):
+            aplicaCambios(carga.edificio, {ruta: 1})
 
 
 def test_recalculation_without_contributions(muestra):
@@ -906,3 +929,13 @@ def test_results_use_official_factors():
     assert r.emisiones_Electricidad == pytest.approx(r.enFinal_Electricidad * 0.331)
     assert math.isclose(r.enFinalCal + r.enFinalRef + r.enFinalACS + r.enFinalIlum,
                         r.enFinalMostrar, abs_tol=0.01)
+
+
+def test_translation_function_is_installed(python_subprocess):
+    proc = python_subprocess("""
+        import builtins
+        assert not hasattr(builtins, "_")
+        import moduloXML.archivoXML
+        print(_(u"No se ha podido grabar el archivo .xml"))
+    """)
+    assert proc.stdout.strip() == u"No se ha podido grabar el archivo .xml"
