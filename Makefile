@@ -19,7 +19,7 @@ SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
 export QUIROVA_SHARED := $(SHARED)
 
-.PHONY: all deps venv build test test-cpp test-python demo install wheel clean bench
+.PHONY: all deps venv build test test-cpp test-python test-sanitize demo install wheel clean bench
 
 all: build
 
@@ -56,7 +56,18 @@ test-cpp: build
 test-python: build
 	QUIROVA_STAGE=$(CURDIR)/$(BUILD)/stage xvfb-run -a $(PY) -m pytest -q tests/python
 
-test: test-cpp test-python
+# The whole suite again with address and undefined-behaviour sanitizers.
+SAN_BUILD := $(BUILD)-sanitize
+SAN_PRELOAD = $(shell gcc -print-file-name=libasan.so) $(shell gcc -print-file-name=libubsan.so)
+test-sanitize: deps
+	$(MAKE) build BUILD=$(SAN_BUILD) BUILD_TYPE=RelWithDebInfo CMAKE_ARGS=-DQUIROVA_SANITIZE=ON
+	ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	  $(SAN_BUILD)/quirova_cpp_tests --gtest_brief=1
+	LD_PRELOAD="$(SAN_PRELOAD)" ASAN_OPTIONS=detect_leaks=0 \
+	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	  QUIROVA_STAGE=$(CURDIR)/$(SAN_BUILD)/stage xvfb-run -a $(PY) -m pytest -q -p no:cacheprovider tests/python
+
+test: test-cpp test-python test-sanitize
 
 demo: build
 	QUIROVA_STAGE=$(CURDIR)/$(BUILD)/stage $(PY) demo/demo.py
@@ -72,4 +83,4 @@ wheel: deps
 	$(PY) -m pip wheel --no-deps -w dist-wheel .
 
 clean:
-	rm -rf $(BUILD) dist dist-wheel
+	rm -rf $(BUILD) $(BUILD)-sanitize dist dist-wheel
