@@ -26,6 +26,17 @@ def test_worked_cases(f, args, expected):
     assert r == pytest.approx(expected, abs=5e-7)
 
 
+@pytest.mark.parametrize("args, corrected", [
+    ((3.0, 0.75, 0.2, 0.4), (0.19, 0.356)),
+    ((1.4, 0.6, 0.1, 0.5), (0.14, 0.41)),
+])
+def test_slats_at_45_use_the_corrected_device_properties(args, corrected):
+    # T_eBcorr = 0.65*T_eB + 0.15*R_eB and R_eBcorr = R_eB*(0.75 + 0.7*T_eB)
+    # stand in for T_eB and R_eB of the inside device.
+    Ug, g = args[:2]
+    assert L45(*args) == pytest.approx(INT(Ug, g, *corrected), abs=1e-15)
+
+
 @ALL
 def test_arguments_by_name_in_any_order(f):
     assert f(R_eB=0.4, g=0.75, Ug=3.0, T_eB=0.2) == f(3.0, 0.75, 0.2, 0.4)

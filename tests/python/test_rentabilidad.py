@@ -158,6 +158,8 @@ def test_bracket_reference_stages():
         == (0.1, 0.2)
     lower, upper = rent.funcionTirAproximacion(1000, 200, 0.0, 0.0, 10, 0.1, 0.2, 0.01)
     assert (lower, upper) == pytest.approx((0.15, 0.16), abs=1e-12)
+    assert rent.funcionTirAproximacion(1000, 200, 0.0, 0.0, 10, lower, upper, 0.001) \
+        == pytest.approx((0.150, 0.151), abs=1e-12)
     # Defaults: the grid 0, 0.1, ..., 0.9.
     assert rent.funcionTirAproximacion(1000, 200, vidaUtil=10) == (0.1, 0.2)
     assert rent.funcionTirAproximacion() == (None, None)

@@ -30,8 +30,10 @@ def above(x):
     (0, "negro", 0.1),
     (-2.0, "pastel", 0.05),
     (math.inf, "blanco", 0.06),
-    # Every colour, single glazing and low-emissivity double glazing.
+    # Every colour of every glazing type.
     (5.7, "blanco", 0.06), (5.7, "pastel", 0.11), (5.7, "oscuro", 0.15), (5.7, "negro", 0.19),
+    (3.3, "blanco", 0.05), (3.3, "pastel", 0.08), (3.3, "oscuro", 0.11), (3.3, "negro", 0.14),
+    (2.0, "blanco", 0.04), (2.0, "pastel", 0.06), (2.0, "oscuro", 0.09), (2.0, "negro", 0.11),
     (1.0, "blanco", 0.03), (1.0, "pastel", 0.05), (1.0, "oscuro", 0.08), (1.0, "negro", 0.1),
 ])
 def test_transmittance_by_band_and_colour(U, color, expected):

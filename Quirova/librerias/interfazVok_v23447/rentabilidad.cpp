@@ -65,7 +65,8 @@ QUIROVA_MODULE(rentabilidad, m) {
       "(no integer division).\n\n"
       "Raises ZeroDivisionError for tasaRetornoInversion = -1 (with at least one\n"
       "year), TypeError for a non-number, ValueError for a NaN life or one of\n"
-      "more than 10000 years, OverflowError for an infinite life.");
+      "10001 years or more (more than 10000 yearly terms), OverflowError for an\n"
+      "infinite life.");
 
   m.def(
       "funcionTirAproximacion",
