@@ -764,8 +764,8 @@ QUIROVA_MODULE(emisorInforme, m) {
         "for programa 'Residencial'), then xml.PorcentajeSuperficieAcristalada\n"
         "with the glazed share of each of eight orientations as a whole\n"
         "percent.  Returns None.  A missing attribute, a failing host\n"
-        "function, a non-number or an altura of zero raise before the call\n"
-        "that needs them.");
+        "function, a non-number, a value that is not finite (ValueError) or\n"
+        "an altura of zero raise before the call that needs them.");
   m.def("getCerramientosOpacos", &getCerramientosOpacos, nb::arg("xml").none(),
         nb::arg("cerramientos").none() = nb::list(),
         "Writes one xml.CerramientoOpaco per opaque element (type from\n"
@@ -773,20 +773,22 @@ QUIROVA_MODULE(emisorInforme, m) {
         "obtaining mode, empty layer list); an empty list writes one\n"
         "placeholder filled with valorVacio.  Returns None.  KeyError for a\n"
         "type and contact pair not in the table, TypeError for a non-number\n"
-        "area or U; elements before the failing one stay written.");
+        "area or U, ValueError for one that is not finite; elements before\n"
+        "the failing one stay written.");
   m.def("getHuecosyLucernarios", &getHuecosyLucernarios, nb::arg("xml").none(),
         nb::arg("huecos").none() = nb::list(),
         "Writes one xml.Hueco per opening (area m2, U W/m2K and solar factor\n"
         "as '%0.2f', 'Usuario' or 'Estimado' modes, 'Techo' written as\n"
         "'Horizontal'); an empty list writes one placeholder filled with\n"
         "valorVacio.  Returns None.  ValueError/TypeError for values that are\n"
-        "not numbers (area and solar factor may be numeric text); openings\n"
-        "before the failing one stay written.");
+        "not finite numbers (area and solar factor may be numeric text);\n"
+        "openings before the failing one stay written.");
   m.def("getPuentesTermicos", &getPuentesTermicos, nb::arg("xml").none(),
         nb::arg("puentesTermicos").none() = nb::list(),
         "Writes one xml.PuenteTermico per thermal bridge record (name, type,\n"
         "length m and linear transmittance W/mK as '%0.2f', mode 'Usuario'\n"
         "when position 5 is 'usuario_fi', else 'PorDefecto').  An empty list\n"
         "writes nothing.  Returns None.  IndexError for a record with fewer\n"
-        "than six positions, ValueError for non-numeric values.");
+        "than six positions, ValueError for values that are not finite\n"
+        "numbers.");
 }

@@ -24,7 +24,15 @@ nb::str format_fixed2(nb::handle v) {
   nb::str fmt("%0.2f");
   PyObject* r = PyUnicode_Format(fmt.ptr(), v.ptr());
   if (!r) throw nb::python_error();
-  return nb::steal<nb::str>(r);
+  nb::str text = nb::steal<nb::str>(r);
+  // A finite value gives only a sign, digits and the point; "nan", "inf"
+  // and "-inf" are the only other results.
+  const char* s = text.c_str();
+  if (std::strspn(s, "-0123456789.") != std::strlen(s)) {
+    PyErr_Format(PyExc_ValueError, "cannot write %s with two decimals: not a finite number", s);
+    throw nb::python_error();
+  }
+  return text;
 }
 
 nb::object path_join(std::initializer_list<nb::handle> parts) {

@@ -22,7 +22,9 @@ nb::object builtin_or(const char* name, nb::handle fallback);
 double to_double(nb::handle v);
 
 // "%0.2f" % v (the interpreter's conversion, so ints, floats, numeric
-// objects behave as in Python; strings raise TypeError).
+// objects behave as in Python; strings raise TypeError).  A value that is
+// not finite raises ValueError instead of giving "nan" or "inf", which is
+// not a number a certificate element can hold.
 nb::str format_fixed2(nb::handle v);
 
 // os.path.join(parts...)

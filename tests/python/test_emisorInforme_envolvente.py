@@ -127,6 +127,8 @@ def test_each_opaque_element_gets_its_own_empty_layer_list():
     (cerramiento(U=None), TypeError),
     (SimpleNamespace(nombre="sin tipo"), AttributeError),
     (cerramiento(modoObtencion=None), TypeError),
+    (cerramiento(U=float("nan")), ValueError),          # not a finite number
+    (cerramiento(superficieBruta=float("inf")), ValueError),
 ])
 def test_failing_opaque_element_keeps_the_ones_before(malo, error):
     xml = Documento()
@@ -196,6 +198,9 @@ def test_rooflight_is_horizontal():
     (dict(superficie=None), TypeError),
     (dict(U="2.1"), TypeError),             # U is not converted first
     (dict(FS="alto"), ValueError),
+    (dict(superficie="nan"), ValueError),    # numeric text, but no finite number
+    (dict(U=float("inf")), ValueError),
+    (dict(FS=float("nan")), ValueError),
 ])
 def test_failing_opening_keeps_the_ones_before(campos, error):
     xml = Documento()
@@ -243,6 +248,8 @@ def test_no_bridges_write_nothing():
     (["PT", None, "Pilar", 0.5, 10], IndexError),        # five positions
     (["PT", None, "Pilar", "x", 10, ""], ValueError),
     (["PT", None, "Pilar", 0.5, None, ""], TypeError),
+    (["PT", None, "Pilar", "inf", 10, ""], ValueError),
+    (["PT", None, "Pilar", 0.5, float("-inf"), ""], ValueError),
 ])
 def test_failing_bridge_keeps_the_ones_before(malo, error):
     xml = Documento()

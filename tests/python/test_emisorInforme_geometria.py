@@ -122,6 +122,10 @@ def test_total_ventilation(calculos, renh, altura, texto):
     (dict(area="100"), TypeError),            # two decimals need a number
     (dict(cargasInternas=None), TypeError),
     (dict(Q_ACS="112"), TypeError),
+    # "nan" or "inf" is no number the certificate can hold
+    (dict(area=float("nan")), ValueError),
+    (dict(cargasInternas=float("inf")), ValueError),
+    (dict(Q_ACS=-float("inf")), ValueError),
 ])
 def test_bad_values_leave_the_section_unwritten(calculos, cambio, error):
     xml = Documento()
@@ -135,6 +139,16 @@ def test_non_numeric_host_result_fails(calculos, atributo):
     setattr(calculos, atributo, "1.5")
     xml = Documento()
     with pytest.raises(TypeError):
+        ei.getDatosGeneralesYGeometria(xml, edificio())
+    assert xml.llamadas == []
+
+
+@pytest.mark.parametrize("atributo,valor", [("volumen", float("nan")),
+                                             ("compacidad", float("inf"))])
+def test_non_finite_host_result_fails(calculos, atributo, valor):
+    setattr(calculos, atributo, valor)
+    xml = Documento()
+    with pytest.raises(ValueError):
         ei.getDatosGeneralesYGeometria(xml, edificio())
     assert xml.llamadas == []
 
