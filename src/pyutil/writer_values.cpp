@@ -129,14 +129,4 @@ nb::str join_date(nb::handle v, size_t count, bool exact) {
   return nb::steal<nb::str>(r);
 }
 
-nb::object call_kw(nb::handle fn, std::initializer_list<std::pair<const char*, nb::handle>> kw) {
-  nb::dict kwargs;
-  for (const auto& [name, value] : kw) kwargs[name] = value;
-  nb::tuple args = nb::steal<nb::tuple>(PyTuple_New(0));
-  if (!args.is_valid()) throw nb::python_error();
-  PyObject* r = PyObject_Call(fn.ptr(), args.ptr(), kwargs.ptr());
-  if (!r) throw nb::python_error();
-  return nb::steal(r);
-}
-
 }  // namespace quirova::py

@@ -54,9 +54,4 @@ nb::str text_part(nb::handle v);
 // not a date's parts.
 nb::str join_date(nb::handle v, size_t count, bool exact);
 
-// Calls fn(**kw) with the keyword arguments in the given order (the
-// dictionary keeps insertion order).  The values are evaluated by the
-// caller before the call.
-nb::object call_kw(nb::handle fn, std::initializer_list<std::pair<const char*, nb::handle>> kw);
-
 }  // namespace quirova::py
