@@ -308,6 +308,16 @@ def test_monthly_solar_factor(args, esperado):
     assert max(resultado) <= args[1]
 
 
+@pytest.mark.parametrize("latitud, mes", [(40.41, 9), (37.39, 6), (27.0, 6)])
+def test_solar_factor_with_the_sun_on_the_normal_of_the_glazing(latitud, mes):
+    # South-facing glazing tilted by latitude - declination faces the noon sun
+    # of that month squarely; a hair more tilt changes nothing visible.
+    phi = r(latitud)
+    beta = phi - vs.declinacionTipicasDeCadaMes[mes - 1]
+    assert vs.factorSolarCalculado(3.0, 0.5, 0.0, beta, phi) == pytest.approx(
+        vs.factorSolarCalculado(3.0, 0.5, 0.0, beta + 1e-6, phi), abs=1e-5)
+
+
 def test_east_and_west_at_60_degrees_agree():
     assert vs.factorSolarCalculado(3.0, 0.5, r(60)) == vs.factorSolarCalculado(3.0, 0.5, r(-60))
 

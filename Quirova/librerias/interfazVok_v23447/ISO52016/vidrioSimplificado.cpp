@@ -267,9 +267,11 @@ QUIROVA_MODULE(vidrioSimplificado, m) {
         "            + sin(lat) cos(dec) cos(w) sin(b) cos(az)\n"
         "            + cos(dec) sin(w) sin(b) sin(az).\n"
         "An angle above pi/2 (sun behind the surface or below the horizon) is\n"
-        "returned as it is.  Defaults: 45 deg, 20 deg, 90 deg, 0, 10 deg.\n\n"
-        "Raises ValueError('math domain error') if rounding carries cos theta\n"
-        "outside [-1, 1], TypeError for a non-number.");
+        "returned as it is; a cosine that rounding carries beyond +-1 (sun on the\n"
+        "normal of the surface) counts as +-1.  Defaults: 45 deg, 20 deg, 90 deg,\n"
+        "0, 10 deg.\n\n"
+        "Raises ValueError('math domain error') for an infinite angle, TypeError\n"
+        "for a non-number.");
 
   // ---- Equivalent layer -----------------------------------------------------
   auto uno = [&](const char* nombre, double (*f)(double), const char* doc) {
