@@ -45,6 +45,11 @@ double anguloIncidenciaRadiacionSolar(double latitud, double declinacion,
   c = c + cm::cos(phi) * cm::cos(delta) * cm::cos(omega) * cm::cos(beta);
   c = c + cm::sin(phi) * cm::cos(delta) * cm::cos(omega) * cm::sin(beta) * cm::cos(gamma);
   c = c + cm::cos(delta) * cm::sin(omega) * cm::sin(beta) * cm::sin(gamma);
+  // The sum is the scalar product of two unit vectors and can leave [-1, 1]
+  // only by rounding, when the sun lies on the normal of the surface (or on
+  // its reverse): that is the bound itself.  A nan stays nan.
+  if (c > 1.0) c = 1.0;
+  if (c < -1.0) c = -1.0;
   return cm::acos(c);
 }
 

@@ -37,9 +37,10 @@ double duracionDia(double latitud, double declinacion);
 // Angle of incidence (rad, in [0, pi]) of beam radiation on a surface of
 // tilt `inclinacionSuperficie` and azimuth `acimuth` at hour angle
 // `anguloHorario`.  The cosine is the usual five-term sum, evaluated from
-// left to right and not clamped; the sun below the horizon or behind the
-// surface is not special-cased.  Throws MathDomainError if rounding carries
-// the cosine outside [-1, 1].
+// left to right; the sun below the horizon or behind the surface is not
+// special-cased.  A sum that rounding carries beyond +-1 (sun on the normal
+// of the surface) is taken as +-1.  Throws MathDomainError for an infinite
+// angle.
 double anguloIncidenciaRadiacionSolar(double latitud, double declinacion,
                                       double inclinacionSuperficie, double acimuth,
                                       double anguloHorario);

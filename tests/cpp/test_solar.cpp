@@ -109,6 +109,23 @@ TEST(AnguloIncidencia, CharacteristicDaysOnASouthWall) {
         << "month " << m + 1;
 }
 
+TEST(AnguloIncidencia, SunOnTheNormalOfTheSurface) {
+  // At solar noon the sun lies on the normal of a south-facing surface tilted
+  // by latitude - declination (theta = 0), and on the reversed normal of a
+  // north-facing one tilted by pi - (latitude - declination) (theta = pi).
+  // The five-term cosine can round a unit beyond +-1 there.
+  struct Case { double latitud; int dia; bool frente; };
+  const Case cases[] = {{27.0, 166, true},  {37.39, 166, true}, {40.41, 258, true},
+                        {27.0, 135, false}, {27.0, 166, false}, {28.1, 166, false}};
+  for (const auto& c : cases) {
+    const double phi = radians(c.latitud), dec = num::anguloDeclinacion(c.dia);
+    const double theta =
+        c.frente ? num::anguloIncidenciaRadiacionSolar(phi, dec, phi - dec, 0.0, 0.0)
+                 : num::anguloIncidenciaRadiacionSolar(phi, dec, kPi - (phi - dec), kPi, 0.0);
+    EXPECT_NEAR(theta, c.frente ? 0.0 : kPi, 1e-7) << c.latitud << " day " << c.dia;
+  }
+}
+
 TEST(AnguloIncidencia, NonFiniteAngles) {
   EXPECT_THROW(num::anguloIncidenciaRadiacionSolar(kInf, 0, 0, 0, 0), num::MathDomainError);
   EXPECT_THROW(num::anguloIncidenciaRadiacionSolar(0, 0, 0, 0, -kInf), num::MathDomainError);

@@ -308,6 +308,16 @@ def test_monthly_solar_factor(args, esperado):
     assert max(resultado) <= args[1]
 
 
+@pytest.mark.parametrize("latitud, mes", [(40.41, 9), (37.39, 6), (27.0, 6)])
+def test_solar_factor_with_the_sun_on_the_normal_of_the_glazing(latitud, mes):
+    # South-facing glazing tilted by latitude - declination faces the noon sun
+    # of that month squarely; a hair more tilt changes nothing visible.
+    phi = r(latitud)
+    beta = phi - vs.declinacionTipicasDeCadaMes[mes - 1]
+    assert vs.factorSolarCalculado(3.0, 0.5, 0.0, beta, phi) == pytest.approx(
+        vs.factorSolarCalculado(3.0, 0.5, 0.0, beta + 1e-6, phi), abs=1e-5)
+
+
 def test_east_and_west_at_60_degrees_agree():
     assert vs.factorSolarCalculado(3.0, 0.5, r(60)) == vs.factorSolarCalculado(3.0, 0.5, r(-60))
 
@@ -330,6 +340,26 @@ def test_monthly_declinations_are_read_at_every_call(monkeypatch):
     monkeypatch.setattr(vs, "declinacionTipicasDeCadaMes", 5)
     with pytest.raises(TypeError):
         vs.factorSolarCalculado(3.0, 0.5)
+    monkeypatch.delattr(vs, "declinacionTipicasDeCadaMes")
+    with pytest.raises(NameError, match="declinacionTipicasDeCadaMes"):
+        vs.factorSolarCalculado(3.0, 0.5)
+
+
+def test_solar_factor_outlives_its_module(python_subprocess):
+    # A function kept by the host still reads the monthly declinations of its
+    # module after the module itself has been dropped from the import system.
+    proc = python_subprocess("""
+        import gc, sys
+        import Quirova.librerias.interfazVok_v23447.ISO52016 as paquete
+        from Quirova.librerias.interfazVok_v23447.ISO52016 import vidrioSimplificado as vs
+        f = vs.factorSolarCalculado
+        esperado = f(3.0, 0.5)
+        del sys.modules[vs.__name__], paquete.vidrioSimplificado, vs
+        gc.collect()
+        relleno = [{} for _ in range(10000)]
+        print(f(3.0, 0.5) == esperado)
+    """, check=False)
+    assert (proc.returncode, proc.stdout.strip()) == (0, "True"), proc.stderr
 
 
 # ---- npmap2d -----------------------------------------------------------------------

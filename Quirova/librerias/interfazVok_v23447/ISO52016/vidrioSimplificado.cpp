@@ -66,16 +66,24 @@ double angulo_declinacion(nb::handle nDia) {
   return num::anguloDeclinacionDeArgumento(math_arg(argumento));
 }
 
-nb::list factor_solar_calculado(nb::handle modulo, nb::handle U, nb::handle g,
+constexpr const char* kDeclinaciones = "declinacionTipicasDeCadaMes";
+
+nb::list factor_solar_calculado(nb::handle globales, nb::handle U, nb::handle g,
                                 nb::handle anguloOrientacion, nb::handle inclinacionSuperficie,
                                 nb::handle latitud) {
   const double u = math_arg(U), gg = math_arg(g), gamma = math_arg(anguloOrientacion),
                beta = math_arg(inclinacionSuperficie), phi = math_arg(latitud);
 
-  // The monthly declinations are read from the module at every call.  A
-  // snapshot is taken, so that converting an entry cannot pull the list out
-  // from under the loop.
-  nb::object lista = modulo.attr("declinacionTipicasDeCadaMes");
+  // The monthly declinations are read from the module's namespace at every
+  // call, as a global name.  A snapshot is taken, so that converting an entry
+  // cannot pull the list out from under the loop.
+  PyObject* encontrada = PyDict_GetItemWithError(globales.ptr(), nb::str(kDeclinaciones).ptr());
+  if (!encontrada) {
+    if (!PyErr_Occurred())
+      PyErr_Format(PyExc_NameError, "name '%s' is not defined", kDeclinaciones);
+    throw nb::python_error();
+  }
+  nb::object lista = nb::borrow(encontrada);
   nb::object secuencia = nb::steal(PySequence_Tuple(lista.ptr()));
   if (!secuencia.is_valid()) throw nb::python_error();
   const Py_ssize_t n = PyTuple_GET_SIZE(secuencia.ptr());
@@ -259,9 +267,11 @@ QUIROVA_MODULE(vidrioSimplificado, m) {
         "            + sin(lat) cos(dec) cos(w) sin(b) cos(az)\n"
         "            + cos(dec) sin(w) sin(b) sin(az).\n"
         "An angle above pi/2 (sun behind the surface or below the horizon) is\n"
-        "returned as it is.  Defaults: 45 deg, 20 deg, 90 deg, 0, 10 deg.\n\n"
-        "Raises ValueError('math domain error') if rounding carries cos theta\n"
-        "outside [-1, 1], TypeError for a non-number.");
+        "returned as it is; a cosine that rounding carries beyond +-1 (sun on the\n"
+        "normal of the surface) counts as +-1.  Defaults: 45 deg, 20 deg, 90 deg,\n"
+        "0, 10 deg.\n\n"
+        "Raises ValueError('math domain error') for an infinite angle, TypeError\n"
+        "for a non-number.");
 
   // ---- Equivalent layer -----------------------------------------------------
   auto uno = [&](const char* nombre, double (*f)(double), const char* doc) {
@@ -359,13 +369,15 @@ QUIROVA_MODULE(vidrioSimplificado, m) {
     declinaciones.append(nb::float_(num::anguloDeclinacion(dia)));
   }
   m.attr("diasCaracteristicosDeCadaMes") = dias;
-  m.attr("declinacionTipicasDeCadaMes") = declinaciones;
+  m.attr(kDeclinaciones) = declinaciones;
 
-  nb::handle modulo = m;
+  // The function keeps the module's namespace alive, as a Python function
+  // keeps its globals: the host may hold it after the module is dropped.
+  nb::dict globales = nb::borrow<nb::dict>(PyModule_GetDict(m.ptr()));
   m.def("factorSolarCalculado",
-        [modulo](nb::handle U, nb::handle g, nb::handle anguloOrientacion,
-                 nb::handle inclinacionSuperficie, nb::handle latitud) {
-          return factor_solar_calculado(modulo, U, g, anguloOrientacion, inclinacionSuperficie,
+        [globales](nb::handle U, nb::handle g, nb::handle anguloOrientacion,
+                   nb::handle inclinacionSuperficie, nb::handle latitud) {
+          return factor_solar_calculado(globales, U, g, anguloOrientacion, inclinacionSuperficie,
                                         latitud);
         },
         arg("U"), arg("g"), arg("anguloOrientacion") = nb::float_(kDec0),
@@ -387,7 +399,7 @@ QUIROVA_MODULE(vidrioSimplificado, m) {
         "g.  Defaults: south, vertical, latitude 40.41 deg.\n\n"
         "Raises ValueError('math domain error') for a latitude with polar day or\n"
         "night, ZeroDivisionError for U = 0, TypeError for a non-number or a nan U\n"
-        "or g.");
+        "or g, NameError if declinacionTipicasDeCadaMes has been deleted.");
 
   m.def("npmap2d",
         [np](nb::handle fun, nb::handle x_spec, nb::handle y_spec, nb::handle doPrint,
