@@ -129,3 +129,18 @@ def test_zone_coefficient_reads_the_table_the_host_sees():
         print(cz.coeficienteGgradosHora("X9"))
     """).stdout.strip()
     assert out == "99"
+
+
+def test_zone_coefficient_outlives_its_module():
+    # The host may keep the function after the module is dropped.
+    out = run_python("""
+        import gc, sys
+        from Quirova.librerias.interfazVok_v23447.caes import coeficientesZona as cz
+        f = cz.coeficienteGgradosHora
+        del cz
+        for name in [n for n in sys.modules if n.startswith("Quirova")]:
+            del sys.modules[name]
+        gc.collect()
+        print(f("D3"))
+    """).stdout.strip()
+    assert out == "61"

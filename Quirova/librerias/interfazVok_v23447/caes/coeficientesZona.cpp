@@ -22,13 +22,20 @@ QUIROVA_MODULE(coeficientesZona, m) {
     }
   m.attr("diccCoeficienteZonaClimatica") = tabla;
 
-  nb::handle mod = m;
+  // The function keeps the module's namespace alive, as a Python function
+  // keeps its globals: the host may hold it after the module is dropped.
+  nb::dict globales = nb::borrow<nb::dict>(PyModule_GetDict(m.ptr()));
   m.def(
       "coeficienteGgradosHora",
-      [mod](nb::object zonaClimaticaHE1) -> nb::object {
+      [globales](nb::object zonaClimaticaHE1) -> nb::object {
         // Read the table at call time, as the module value the host sees.
-        nb::object t = mod.attr("diccCoeficienteZonaClimatica");
-        return t[zonaClimaticaHE1];
+        static const char* const nombre = "diccCoeficienteZonaClimatica";
+        PyObject* tabla = PyDict_GetItemWithError(globales.ptr(), nb::str(nombre).ptr());
+        if (!tabla) {
+          if (!PyErr_Occurred()) PyErr_Format(PyExc_NameError, "name '%s' is not defined", nombre);
+          throw nb::python_error();
+        }
+        return nb::borrow(tabla)[zonaClimaticaHE1];
       },
       nb::arg("zonaClimaticaHE1").none() = nb::str(""),
 
