@@ -1,0 +1,66 @@
+"""No argument the host can pass crashes the interpreter: every public
+function of every module, called with assorted wrong and odd values, either
+returns or raises a Python exception."""
+import os
+
+import pytest
+
+from conftest import run_python
+
+MODULES = [
+    "Quirova.librerias.interfazVok_v23447.caes.coeficientesZona",
+    "Quirova.librerias.interfazVok_v23447.ISO52016.vidrioSimplificado",
+    "Quirova.librerias.interfazVok_v23447.EN13363.pantallasSolares",
+    "Quirova.librerias.interfazVok_v23447.transmisionPersianas",
+    "Quirova.librerias.interfazVok_v23447.rentabilidad",
+    "Quirova.emisorInforme",
+]
+
+FUZZ = r"""
+import builtins, datetime, fractions, importlib, math, random, sys, types
+builtins._ = lambda s: s
+import logging
+logging.disable(logging.CRITICAL)
+
+class Raro:
+    def __float__(self): raise RuntimeError("float")
+    def __eq__(self, o): raise RuntimeError("eq")
+    def __len__(self): return -1
+    def __iter__(self): raise RuntimeError("iter")
+    def __getattr__(self, n): raise RuntimeError(n)
+    __hash__ = object.__hash__
+
+VALORES = [None, 0, 1, -1, 0.0, -0.0, 1e308, -1e308, math.nan, math.inf, -math.inf,
+           10**400, True, "", "3.5", "x", b"", b"\xff\xfe", [], [1.0], [None], [[]],
+           (1, 2, 3), ["", "", ""], {}, {"a": 1}, object(), Raro(), [Raro()],
+           fractions.Fraction(1, 3), datetime.date(2024, 2, 29), lambda *a, **k: 1.0,
+           types.SimpleNamespace(), 2**63, -2**63, 0.5, 3.0, 5.85, 1e-320]
+
+rnd = random.Random(int(sys.argv[1]) if len(sys.argv) > 1 else 1234)
+mod = importlib.import_module(MODULE)
+funcs = sorted(n for n in dir(mod) if not n.startswith("_") and callable(getattr(mod, n))
+               and type(getattr(mod, n)).__name__ == "nb_func")
+calls = 0
+for nombre in funcs:
+    f = getattr(mod, nombre)
+    for _ in range(CALLS):
+        args = [rnd.choice(VALORES) for _ in range(rnd.randint(0, 7))]
+        try:
+            f(*args)
+        except Exception:
+            pass
+        calls += 1
+print(len(funcs), calls)
+"""
+
+
+@pytest.mark.parametrize("module", MODULES)
+def test_odd_arguments_never_crash_the_interpreter(module, tmp_path):
+    code = "MODULE = %r\nCALLS = 2000\n" % module + FUZZ
+    env = {"QUIROVA_DIRECTORIO_DOC": str(tmp_path), "QUIROVA_DIRECTORIO": str(tmp_path)}
+    proc = run_python(code, env=env, check=False)
+    assert proc.returncode == 0, proc.stderr[-2000:]
+    nfuncs, calls = map(int, proc.stdout.split())
+    assert nfuncs > 0
+    # nothing was written outside the folders the host named
+    assert not os.path.exists(os.path.join(os.getcwd(), "archivoXMl.xml"))
