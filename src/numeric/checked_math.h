@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <stdexcept>
+#include <string>
 
 // The C library's pow under another name: the compiler may not rewrite a
 // call of it (it would turn pow(x, 2.0) into x * x, which can differ from
@@ -24,9 +25,11 @@ struct MathDomainError : std::domain_error {
   MathDomainError() : std::domain_error("math domain error") {}
 };
 
-// A float divided by zero ("float division by zero").
+// A float divided by zero ("float division by zero", or a message that
+// names the quantity that was zero).
 struct FloatDivisionByZero : std::domain_error {
-  FloatDivisionByZero() : std::domain_error("float division by zero") {}
+  explicit FloatDivisionByZero(const std::string& what = "float division by zero")
+      : std::domain_error(what) {}
 };
 
 // A real power whose result overflows (ERANGE, "Numerical result out of

@@ -1,13 +1,14 @@
 #include "numeric/en13363.h"
 
+#include "numeric/checked_math.h"
+
 namespace quirova::num::en13363 {
 
 namespace {
 
 // 1.0 / x with the interpreter's rule: a zero divisor is an error, not inf.
 double reciproco(double x) {
-  if (x == 0.0) throw DivisionPorCero();
-  return 1.0 / x;
+  return checked::div(1.0, x);
 }
 
 // G, the combined heat transfer coefficient of an inside device, W/(m²·K).

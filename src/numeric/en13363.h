@@ -16,15 +16,11 @@
 // same formulas evaluated in the interpreter bit for bit.
 #pragma once
 
-#include <stdexcept>
-
 namespace quirova::num::en13363 {
 
-// Raised where the interpreter would raise ZeroDivisionError: Ug == 0 (or
-// -0.0), or a Ug whose heat-transfer sum 1/Ug + 1/G₁ (+ 1/G₂) is exactly 0.
-struct DivisionPorCero : std::domain_error {
-  DivisionPorCero() : std::domain_error("float division by zero") {}
-};
+// Each formula raises FloatDivisionByZero (numeric/checked_math.h) where the
+// interpreter would raise ZeroDivisionError: Ug == 0 (or -0.0), or a Ug whose
+// heat-transfer sum 1/Ug + 1/G₁ (+ 1/G₂) is exactly 0.
 
 // Device outside the glazing (G₁ = 5, G₂ = 10 W/(m²·K)).
 double dispositivo_exterior(double Ug, double g, double T_eB, double R_eB);

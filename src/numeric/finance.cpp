@@ -70,7 +70,7 @@ double formulaVan(double inversionInicial, double ahorroEconomicoAnual,
   const double descuento = 1.0 + tasaRetornoInversion;
 
   if (descuento == 0.0 && terms > 0) {
-    throw DivisionByZero(
+    throw FloatDivisionByZero(
         "formulaVan: float division by zero (tasaRetornoInversion is -1, so "
         "(1 + tasaRetornoInversion) ** i is 0)");
   }
@@ -100,7 +100,7 @@ RateGrid rateGrid(double start, double stop, double step) {
   g.start = start;
   g.step = step;
   g.delta = (start + step) - start;
-  if (step == 0.0) throw DivisionByZero("rate grid: step is 0 (division by zero)");
+  if (step == 0.0) throw FloatDivisionByZero("rate grid: step is 0 (division by zero)");
 
   const double span = stop - start;
   const double q = span / step;
@@ -145,7 +145,7 @@ std::optional<double> tir(const std::vector<double>& arrayInversionInicial,
   const size_t pares = std::min(arrayInversionInicial.size(), arrayVidaUtil.size());
   for (size_t k = 0; k < pares; ++k) {
     if (arrayVidaUtil[k] == 0.0) {
-      throw DivisionByZero("tir: float division by zero (arrayVidaUtil[" + std::to_string(k) +
+      throw FloatDivisionByZero("tir: float division by zero (arrayVidaUtil[" + std::to_string(k) +
                            "] is 0, a useful life of 0 years)");
     }
     inversionTotal += arrayInversionInicial[k] * vidaMaxima / arrayVidaUtil[k];
@@ -172,7 +172,7 @@ std::optional<double> tir(const std::vector<double>& arrayInversionInicial,
   const double vA = van.at(a);
   const double vB = van.at(b.upper);
   const double den = vA - vB;
-  if (den == 0.0) throw DivisionByZero("tir: float division by zero in the interpolation");
+  if (den == 0.0) throw FloatDivisionByZero("tir: float division by zero in the interpolation");
   return a - (a - b.upper) * vA / den;
 }
 

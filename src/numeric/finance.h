@@ -8,7 +8,7 @@
 //
 // Errors are C++ exceptions that the Python module turns into the
 // interpreter's own:
-//   DivisionByZero         -> ZeroDivisionError
+//   FloatDivisionByZero    -> ZeroDivisionError
 //   std::overflow_error    -> OverflowError (an infinite life)
 //   std::invalid_argument  -> ValueError
 #pragma once
@@ -18,13 +18,9 @@
 #include <stdexcept>
 #include <vector>
 
-namespace quirova::num {
+#include "numeric/checked_math.h"
 
-// A division by exactly zero (a rate of -1, a life of 0).
-class DivisionByZero : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
+namespace quirova::num {
 
 // Longest useful life accepted, in whole yearly terms.  It bounds the work
 // of one net present value; no real measure comes anywhere near it.
@@ -50,7 +46,7 @@ std::int64_t yearlyTerms(double vidaUtil);
 // life, fractional part included, neither escalated nor discounted.  A
 // term whose powers or product leave the range of doubles is taken as one
 // power of the ratio (1 + tasaIncremento) / (1 + tasaRetorno).
-// Raises DivisionByZero for tasaRetornoInversion = -1 when N >= 1, and
+// Raises FloatDivisionByZero for tasaRetornoInversion = -1 when N >= 1, and
 // what yearlyTerms raises.
 double formulaVan(double inversionInicial, double ahorroEconomicoAnual,
                   double tasaIncrementoPrecioEnergia, double costesMantenimientoAnual,
@@ -73,7 +69,7 @@ struct RateGrid {
   }
 };
 
-// Builds the grid.  step 0 raises DivisionByZero; a count that cannot be
+// Builds the grid.  step 0 raises FloatDivisionByZero; a count that cannot be
 // computed (NaN) or is unbounded raises std::invalid_argument, as numpy
 // refuses them.
 RateGrid rateGrid(double start, double stop, double step);
@@ -121,7 +117,7 @@ Bracket funcionTirAproximacion(const VanInputs& van, double tasaInicial, double 
 // searches also try the previous bracket's upper rate, so a sign change in
 // their last step is not lost.
 //
-// Raises std::invalid_argument for an empty list of lives, DivisionByZero
+// Raises std::invalid_argument for an empty list of lives, FloatDivisionByZero
 // for a life of 0, and whatever formulaVan raises.
 std::optional<double> tir(const std::vector<double>& arrayInversionInicial,
                           double ahorroEconomicoAnual, double tasaIncrementoPrecioEnergia,

@@ -59,9 +59,4 @@ std::vector<double> real_sequence(nb::handle seq, const char* name) {
   return out;
 }
 
-void raise_float_division_by_zero() {
-  PyErr_SetString(PyExc_ZeroDivisionError, "float division by zero");
-  throw nb::python_error();
-}
-
 }  // namespace quirova::py

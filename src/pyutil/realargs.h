@@ -34,7 +34,4 @@ inline double math_arg(nb::handle v) {
 // TypeError naming `name`.
 std::vector<double> real_sequence(nb::handle seq, const char* name);
 
-// Raises the interpreter's ZeroDivisionError("float division by zero").
-[[noreturn]] void raise_float_division_by_zero();
-
 }  // namespace quirova::py

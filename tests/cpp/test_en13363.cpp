@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "numeric/checked_math.h"
 #include "numeric/en13363.h"
 
 namespace en = quirova::num::en13363;
@@ -44,13 +45,13 @@ TEST(EN13363, ReferenceValuesBitForBit) {
 
 TEST(EN13363, ZeroDivisorIsAnError) {
   for (double ug : {0.0, -0.0}) {
-    EXPECT_THROW(en::dispositivo_exterior(ug, 0.75, 0.2, 0.4), en::DivisionPorCero) << ug;
-    EXPECT_THROW(en::dispositivo_interior(ug, 0.75, 0.2, 0.4), en::DivisionPorCero) << ug;
-    EXPECT_THROW(en::dispositivo_interior_lamas45(ug, 0.75, 0.2, 0.4), en::DivisionPorCero) << ug;
+    EXPECT_THROW(en::dispositivo_exterior(ug, 0.75, 0.2, 0.4), quirova::num::FloatDivisionByZero) << ug;
+    EXPECT_THROW(en::dispositivo_interior(ug, 0.75, 0.2, 0.4), quirova::num::FloatDivisionByZero) << ug;
+    EXPECT_THROW(en::dispositivo_interior_lamas45(ug, 0.75, 0.2, 0.4), quirova::num::FloatDivisionByZero) << ug;
   }
   // 1/(-30) + 1/30 is exactly 0: the reciprocal of the sum fails too.
-  EXPECT_THROW(en::dispositivo_interior(-30.0, 0.75, 0.2, 0.4), en::DivisionPorCero);
-  EXPECT_THROW(en::dispositivo_interior_lamas45(-30.0, 0.75, 0.2, 0.4), en::DivisionPorCero);
+  EXPECT_THROW(en::dispositivo_interior(-30.0, 0.75, 0.2, 0.4), quirova::num::FloatDivisionByZero);
+  EXPECT_THROW(en::dispositivo_interior_lamas45(-30.0, 0.75, 0.2, 0.4), quirova::num::FloatDivisionByZero);
   EXPECT_NO_THROW(en::dispositivo_exterior(-30.0, 0.75, 0.2, 0.4));
 }
 

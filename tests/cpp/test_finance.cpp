@@ -76,8 +76,8 @@ TEST(FormulaVan, LongLivesAtHighRatesMatchTheGeometricSum) {
 }
 
 TEST(FormulaVan, RateOfMinusOneDividesByZeroOnlyWhenThereIsAYear) {
-  EXPECT_THROW(formulaVan(0, 100, 0, 0, -1, 1), DivisionByZero);
-  EXPECT_THROW(formulaVan(0, 0, 0, 0, -1, 30), DivisionByZero);
+  EXPECT_THROW(formulaVan(0, 100, 0, 0, -1, 1), FloatDivisionByZero);
+  EXPECT_THROW(formulaVan(0, 0, 0, 0, -1, 30), FloatDivisionByZero);
   EXPECT_EQ(formulaVan(10, 100, 0, 0, -1, 0.5), -10);
   // Close to -1 is not -1: the terms are huge, not an error.
   EXPECT_GT(formulaVan(0, 1, 0, 0, -0.999999, 200), 1e300);
@@ -133,7 +133,7 @@ TEST(RateGrid, CountsAndValuesAsNumpyArange) {
 }
 
 TEST(RateGrid, RefusesWhatNumpyRefuses) {
-  EXPECT_THROW(rateGrid(0, 1, 0), DivisionByZero);
+  EXPECT_THROW(rateGrid(0, 1, 0), FloatDivisionByZero);
   EXPECT_THROW(rateGrid(0, kNaN, 0.1), std::invalid_argument);
   EXPECT_THROW(rateGrid(0, kInf, 0.1), std::invalid_argument);
   EXPECT_THROW(rateGrid(0, 1e300, 1e-300), std::invalid_argument);
@@ -215,8 +215,8 @@ TEST(Tir, NoSignChangeGivesNoRate) {
 
 TEST(Tir, Errors) {
   EXPECT_THROW(tir({}, 100, 0, {}, {}), std::invalid_argument);
-  EXPECT_THROW(tir({1000}, 100, 0, {}, {0}), DivisionByZero);
-  EXPECT_THROW(tir({1000, 500}, 100, 0, {}, {10, 0}), DivisionByZero);
+  EXPECT_THROW(tir({1000}, 100, 0, {}, {0}), FloatDivisionByZero);
+  EXPECT_THROW(tir({1000, 500}, 100, 0, {}, {10, 0}), FloatDivisionByZero);
   // A life with no investment paired to it is never divided by.
   EXPECT_NO_THROW(tir({1000}, 300, 0, {}, {10, 0}));
   EXPECT_THROW(tir({1000}, 300, 0, {}, {kNaN}), std::invalid_argument);

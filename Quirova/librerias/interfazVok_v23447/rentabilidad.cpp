@@ -7,6 +7,7 @@
 #include "pyutil/module.h"
 
 #include "numeric/finance.h"
+#include "pyutil/pyfloat.h"
 #include "pyutil/realargs.h"
 
 namespace nb = nanobind;
@@ -25,13 +26,7 @@ QUIROVA_MODULE(rentabilidad, m) {
   // numpy supplies the rate grids' semantics; the host expects it loaded.
   nb::module_::import_("numpy");
 
-  nb::register_exception_translator([](const std::exception_ptr& p, void*) {
-    try {
-      std::rethrow_exception(p);
-    } catch (const fin::DivisionByZero& e) {
-      PyErr_SetString(PyExc_ZeroDivisionError, e.what());
-    }
-  });
+  quirova::py::register_float_error_translator();
 
   m.def(
       "formulaVan",

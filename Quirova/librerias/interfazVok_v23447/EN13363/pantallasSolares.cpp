@@ -6,6 +6,7 @@
 #include "pyutil/module.h"
 
 #include "numeric/en13363.h"
+#include "pyutil/pyfloat.h"
 #include "pyutil/realargs.h"
 
 namespace nb = nanobind;
@@ -17,16 +18,12 @@ namespace {
 using Formula = double (*)(double, double, double, double);
 
 // Converts the four arguments and evaluates `f`; a zero divisor becomes
-// the interpreter's ZeroDivisionError.
+// the interpreter's ZeroDivisionError (the module's float error translator).
 template <Formula f>
 double gt(nb::handle Ug, nb::handle g, nb::handle T_eB, nb::handle R_eB) {
   const double ug = real_arg(Ug, "Ug"), gg = real_arg(g, "g");
   const double t = real_arg(T_eB, "T_eB"), r = real_arg(R_eB, "R_eB");
-  try {
-    return f(ug, gg, t, r);
-  } catch (const en::DivisionPorCero&) {
-    quirova::py::raise_float_division_by_zero();
-  }
+  return f(ug, gg, t, r);
 }
 
 #define ARGUMENTOS                                                                   \
@@ -68,6 +65,8 @@ QUIROVA_MODULE(pantallasSolares, m) {
       "  dispositivoProteccionSolarExterior        device outside the glazing\n"
       "  dispositivoProteccionSolarInterior        device inside the glazing\n"
       "  dispositivoProteccionSolarInteriorLamas45 inside venetian blind, slats at 45 deg";
+
+  quirova::py::register_float_error_translator();
 
   definir<en::dispositivo_exterior>(
       m, "dispositivoProteccionSolarExterior", FIRMA("dispositivoProteccionSolarExterior"),
