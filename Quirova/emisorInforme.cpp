@@ -45,16 +45,7 @@ PyObject* g_module = nullptr;
 // A global name of this module as Python code in it would see it: the
 // module's own attribute, else a built-in, else NameError.
 nb::object global(const char* name) {
-  PyObject* dict = PyModule_GetDict(g_module);
-  PyObject* v = PyDict_GetItemString(dict, name);
-  if (v) return nb::borrow(v);
-  nb::object builtins = nb::module_::import_("builtins");
-  PyObject* b = PyObject_GetAttrString(builtins.ptr(), name);
-  if (b) return nb::steal(b);
-  if (!PyErr_ExceptionMatches(PyExc_AttributeError)) throw nb::python_error();
-  PyErr_Clear();
-  PyErr_Format(PyExc_NameError, "name '%s' is not defined", name);
-  throw nb::python_error();
+  return quirova::py::global_name(PyModule_GetDict(g_module), name);
 }
 
 // `from module import name`, the interpreter's ImportError when missing.

@@ -27,6 +27,10 @@ double to_double(nb::handle v);
 // not a number a certificate element can hold.
 nb::str format_fixed2(nb::handle v);
 
+// The global `name` as code of a module with namespace `globals` sees it:
+// the namespace's entry, else the built-in of that name, else NameError.
+nb::object global_name(nb::handle globals, const char* name);
+
 // os.path.join(parts...)
 nb::object path_join(std::initializer_list<nb::handle> parts);
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "pyutil/module.h"
+#include "pyutil/pyvalue.h"
 #include "numeric/checked_math.h"
 #include "numeric/glazing.h"
 #include "numeric/solar.h"
@@ -77,13 +78,7 @@ nb::list factor_solar_calculado(nb::handle globales, nb::handle U, nb::handle g,
   // The monthly declinations are read from the module's namespace at every
   // call, as a global name.  A snapshot is taken, so that converting an entry
   // cannot pull the list out from under the loop.
-  PyObject* encontrada = PyDict_GetItemWithError(globales.ptr(), nb::str(kDeclinaciones).ptr());
-  if (!encontrada) {
-    if (!PyErr_Occurred())
-      PyErr_Format(PyExc_NameError, "name '%s' is not defined", kDeclinaciones);
-    throw nb::python_error();
-  }
-  nb::object lista = nb::borrow(encontrada);
+  nb::object lista = quirova::py::global_name(globales, kDeclinaciones);
   nb::object secuencia = nb::steal(PySequence_Tuple(lista.ptr()));
   if (!secuencia.is_valid()) throw nb::python_error();
   const Py_ssize_t n = PyTuple_GET_SIZE(secuencia.ptr());

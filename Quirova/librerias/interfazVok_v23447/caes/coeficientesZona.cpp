@@ -3,6 +3,7 @@
 #include <nanobind/nanobind.h>
 
 #include "pyutil/module.h"
+#include "pyutil/pyvalue.h"
 
 namespace nb = nanobind;
 
@@ -29,13 +30,7 @@ QUIROVA_MODULE(coeficientesZona, m) {
       "coeficienteGgradosHora",
       [globales](nb::object zonaClimaticaHE1) -> nb::object {
         // Read the table at call time, as the module value the host sees.
-        static const char* const nombre = "diccCoeficienteZonaClimatica";
-        PyObject* tabla = PyDict_GetItemWithError(globales.ptr(), nb::str(nombre).ptr());
-        if (!tabla) {
-          if (!PyErr_Occurred()) PyErr_Format(PyExc_NameError, "name '%s' is not defined", nombre);
-          throw nb::python_error();
-        }
-        return nb::borrow(tabla)[zonaClimaticaHE1];
+        return quirova::py::global_name(globales, "diccCoeficienteZonaClimatica")[zonaClimaticaHE1];
       },
       nb::arg("zonaClimaticaHE1").none() = nb::str(""),
 
