@@ -190,6 +190,14 @@ Response perform(const Request& req) {
   }
   if (req.url.find('\0') != std::string::npos)
     throw Error(Error::Kind::bad_request, 0, "invalid URL: it holds a NUL character");
+  // libcurl would guess "http://" for a URL without a scheme and send it
+  // to whatever host the text starts with; the usual clients refuse it.
+  auto starts = [&](const char* scheme) {
+    const size_t n = std::strlen(scheme);
+    return req.url.size() >= n && iequals(req.url.substr(0, n), scheme);
+  };
+  if (!starts("http://") && !starts("https://"))
+    throw Error(Error::Kind::bad_request, 0, "unknown url type (only http and https): '" + req.url + "'");
 
   Easy e;
   if (!e.h) throw Error(Error::Kind::other, CURLE_FAILED_INIT, "curl_easy_init failed");
