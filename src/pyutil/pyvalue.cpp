@@ -183,7 +183,9 @@ nb::object find_global(nb::handle self, nb::handle module, nb::handle name, cons
 nb::tuple unpickle_n(nb::handle raw, size_t count, const PickleReading& how) {
   nb::object io = nb::module_::import_("io");
   nb::object pickle = nb::module_::import_("pickle");
-  nb::object stream = io.attr("BytesIO")(raw);
+  // A buffered stream lets the unpickler take whole chunks (peek) instead
+  // of calling readline for every line of a text-protocol pickle.
+  nb::object stream = io.attr("BufferedReader")(io.attr("BytesIO")(raw));
   nb::tuple out = nb::steal<nb::tuple>(PyTuple_New((Py_ssize_t)count));
   const std::string encoding = how.encoding;
   if (encoding == "latin1" && !how.plain_data_only) {
