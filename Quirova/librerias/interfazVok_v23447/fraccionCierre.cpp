@@ -104,10 +104,16 @@ nb::object clase_fraccion_cierre() {
 
 // --- on-demand computation -------------------------------------------------
 
+// The file-system path of a str, bytes or path object, as open() takes it
+// (str encoded with the file-system encoding).
 std::string ruta_de(nb::handle archivo) {
-  nb::object os = nb::module_::import_("os");
-  nb::object ruta = os.attr("fsdecode")(os.attr("fspath")(archivo));
-  return nb::cast<std::string>(ruta);
+  nb::object bytes = nb::module_::import_("os").attr("fsencode")(archivo);
+  char* datos = nullptr;
+  Py_ssize_t n = 0;
+  if (PyBytes_AsStringAndSize(bytes.ptr(), &datos, &n) != 0) throw nb::python_error();
+  std::string ruta(datos, static_cast<std::size_t>(n));
+  if (ruta.find('\0') != std::string::npos) throw nb::value_error("embedded null byte");
+  return ruta;
 }
 
 double real_finito(nb::handle v, const char* nombre) {
