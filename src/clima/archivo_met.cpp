@@ -1,8 +1,10 @@
 #include "clima/archivo_met.h"
 
+#include <array>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -21,19 +23,59 @@ const char* const kNombresCampos[kCamposHora] = {
     "relative humidity", "wind speed",  "wind direction", "solar azimuth",
     "solar zenith"};
 
+// A plain decimal ("-12.5", "0.00572", "218") of at most 15 significant
+// digits, read exactly as from_chars reads it: the digits form an integer
+// below 2^53 and 10^k is exact, so one division rounds correctly.  False
+// for anything else (exponents, long numbers, text), which from_chars reads.
+bool decimal_corto(std::string_view t, double& v) {
+  static constexpr double kPotencias[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7,
+                                          1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  std::size_t i = 0;
+  const bool negativo = !t.empty() && t[0] == '-';
+  if (negativo) ++i;
+  std::uint64_t mantisa = 0;
+  int cifras = 0, decimales = 0;
+  bool punto = false, alguna = false;
+  for (; i < t.size(); ++i) {
+    const char c = t[i];
+    if (c >= '0' && c <= '9') {
+      alguna = true;
+      if (mantisa == 0 && c == '0') {  // leading zeros are not significant
+        if (punto) ++decimales;
+        continue;
+      }
+      if (++cifras > 15) return false;
+      mantisa = mantisa * 10 + static_cast<std::uint64_t>(c - '0');
+      if (punto) ++decimales;
+    } else if (c == '.' && !punto) {
+      punto = true;
+    } else {
+      return false;
+    }
+  }
+  if (!alguna || decimales > 15) return false;
+  const double m = static_cast<double>(mantisa) / kPotencias[decimales];
+  v = negativo ? -m : m;
+  return true;
+}
+
 bool es_blanco(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 
-// Splits a line at runs of tabs and spaces.
-std::vector<std::string_view> campos(std::string_view linea) {
-  std::vector<std::string_view> r;
-  std::size_t i = 0;
+// Splits a line at runs of tabs and spaces into at most `N` fields; returns
+// how many fields the line has (which may exceed N).
+template <std::size_t N>
+std::size_t campos(std::string_view linea, std::array<std::string_view, N>& r) {
+  std::size_t n = 0, i = 0;
   while (i < linea.size()) {
     while (i < linea.size() && es_blanco(linea[i])) ++i;
     const std::size_t j = i;
     while (i < linea.size() && !es_blanco(linea[i])) ++i;
-    if (i > j) r.push_back(linea.substr(j, i - j));
+    if (i > j) {
+      if (n < N) r[n] = linea.substr(j, i - j);
+      ++n;
+    }
   }
-  return r;
+  return n;
 }
 
 class Lector {
@@ -60,6 +102,7 @@ class Lector {
 
   double real(std::string_view campo, const char* que) const {
     double v = 0;
+    if (decimal_corto(campo, v)) return v;
     const char* fin = campo.data() + campo.size();
     auto [p, ec] = std::from_chars(campo.data(), fin, v);
     if (ec != std::errc() || p != fin || !std::isfinite(v))
@@ -97,16 +140,17 @@ ArchivoMet lee_met(std::string_view contenido, const std::string& origen) {
   ArchivoMet r;
   std::string_view linea;
   if (!lector.siguiente(linea)) throw FormatoClimaInvalido(origen, "empty file");
-  const auto nombre = campos(linea);
-  if (nombre.empty()) lector.falla("the file name is missing");
+  std::array<std::string_view, 1> nombre;
+  if (campos(linea, nombre) == 0) lector.falla("the file name is missing");
   r.nombre = std::string(nombre[0]);
 
   if (!lector.siguiente(linea))
     throw FormatoClimaInvalido(origen, "the location line (line 2) is missing");
-  const auto lugar = campos(linea);
-  if (lugar.size() != 4)
+  std::array<std::string_view, 4> lugar;
+  const std::size_t n_lugar = campos(linea, lugar);
+  if (n_lugar != 4)
     lector.falla("expected latitude, longitude, altitude and reference longitude, found " +
-                 std::to_string(lugar.size()) + " fields");
+                 std::to_string(n_lugar) + " fields");
   r.latitud = lector.real(lugar[0], "latitude");
   r.longitud = lector.real(lugar[1], "longitude");
   r.altitud = lector.real(lugar[2], "altitude");
@@ -116,13 +160,14 @@ ArchivoMet lee_met(std::string_view contenido, const std::string& origen) {
   r.horas.reserve(kHorasAnno);
   int mes = 1, dia = 1, hora = 1;  // the hour the next line must hold
   while (lector.siguiente(linea)) {
-    const auto f = campos(linea);
-    if (f.empty()) continue;  // blank lines (at the end of a file) are allowed
+    std::array<std::string_view, kCamposHora> f;
+    const std::size_t n = campos(linea, f);
+    if (n == 0) continue;  // blank lines (at the end of a file) are allowed
     if (static_cast<int>(r.horas.size()) == kHorasAnno)
       lector.falla("more than " + std::to_string(kHorasAnno) + " hourly lines");
-    if (f.size() != kCamposHora)
+    if (n != kCamposHora)
       lector.falla("expected " + std::to_string(kCamposHora) + " fields, found " +
-                   std::to_string(f.size()));
+                   std::to_string(n));
     RegistroHorario h;
     h.mes = lector.entero(f[0], kNombresCampos[0]);
     h.dia = lector.entero(f[1], kNombresCampos[1]);

@@ -92,17 +92,33 @@ double masa_de_aire(double altitud_solar) {
   return 1.0 / (s + 0.15 * std::pow(altitud_solar + 3.885, -1.253));
 }
 
-CieloHorario cielo_horario(const HoraClimatica& h, double latitud, const Convenciones& conv) {
+namespace {
+
+// What the sky of an hour needs from its day.
+struct Dia {
+  double n;                      // day number of the solar position
+  double sen_decl, cos_decl;     // declination
+  double extraterrestre;         // I_0, W/m2
+  explicit Dia(double n_)
+      : n(n_),
+        sen_decl(std::sin(declinacion(n_) * kGrado)),
+        cos_decl(std::cos(declinacion(n_) * kGrado)),
+        extraterrestre(radiacion_extraterrestre(n_)) {}
+};
+
+double dia_de(const HoraClimatica& h, const Convenciones& conv) {
+  return dia_de_calculo(dia_del_anno(h.mes, h.dia), h.mes, h.dia, conv);
+}
+
+CieloHorario cielo(const HoraClimatica& h, const Dia& d, double latitud, const Convenciones& conv) {
   CieloHorario c;
   if (!(h.directa_horizontal + h.difusa_horizontal > 0.0)) return c;  // no radiation
   c.activa = true;
 
-  const double n = dia_de_calculo(dia_del_anno(h.mes, h.dia), h.mes, h.dia, conv);
-  const double decl = declinacion(n) * kGrado;
   const double w = angulo_horario(h.hora) * kGrado;
   const double lat = latitud * kGrado;
-  c.sen_decl = std::sin(decl);
-  c.cos_decl = std::cos(decl);
+  c.sen_decl = d.sen_decl;
+  c.cos_decl = d.cos_decl;
   c.sen_lat = std::sin(lat);
   c.cos_lat = std::cos(lat);
   c.sen_w = std::sin(w);
@@ -125,13 +141,19 @@ CieloHorario cielo_horario(const HoraClimatica& h, double latitud, const Convenc
   const double k_alt3 = kKappa * alt_r * alt_r * alt_r;
   const double claridad =
       ((h.difusa_horizontal + c.directa_normal) / h.difusa_horizontal + k_alt3) / (1.0 + k_alt3);
-  const double brillo = masa_de_aire(altitud) * h.difusa_horizontal / radiacion_extraterrestre(n);
+  const double brillo = masa_de_aire(altitud) * h.difusa_horizontal / d.extraterrestre;
   const double* f = kCoeficientesPerez[intervalo_perez(claridad, conv)];
   const double cenit_r = h.cenit * kGrado;
   c.F1 = std::fmax(0.0, f[0] + f[1] * brillo + f[2] * cenit_r);
   c.F2 = f[3] + f[4] * brillo + f[5] * cenit_r;
   c.b = std::fmax(std::cos(85.0 * kGrado), std::cos(cenit_r));
   return c;
+}
+
+}  // namespace
+
+CieloHorario cielo_horario(const HoraClimatica& h, double latitud, const Convenciones& conv) {
+  return cielo(h, Dia(dia_de(h, conv)), latitud, conv);
 }
 
 namespace {
@@ -187,9 +209,12 @@ std::vector<SumasMensuales> sumas_mensuales(const std::vector<HoraClimatica>& ho
   for (const auto& s : superficies) geometrias.emplace_back(s);
   std::vector<SumasMensuales> r(superficies.size());
   for (auto& s : r) s.sobre_umbral.assign(umbrales.size(), {});
+  std::optional<Dia> dia;  // the last day's solar position, reused for its hours
   for (const auto& h : horas) {
-    const CieloHorario c = cielo_horario(h, latitud, conv);
-    if (!c.activa) continue;
+    if (!(h.directa_horizontal + h.difusa_horizontal > 0.0)) continue;  // no radiation
+    const double n = dia_de(h, conv);
+    if (!dia || dia->n != n) dia.emplace(n);
+    const CieloHorario c = cielo(h, *dia, latitud, conv);
     const int m = h.mes - 1;
     for (std::size_t i = 0; i < geometrias.size(); ++i) {
       const double I = irradiancia(c, geometrias[i]);

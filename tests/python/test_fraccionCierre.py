@@ -5,6 +5,7 @@ import math
 import os
 import pathlib
 import re
+import subprocess
 
 import pytest
 
@@ -33,6 +34,11 @@ con_climas = pytest.mark.skipif(not os.path.exists(os.path.join(CLIMAS, "zonaD3.
 
 FILAS = {(i.zonaClimatica, i.umbralActivacionProteccionSolar, i.orientacion):
          [float(getattr(i, m)) for m in MESES] for i in fc.listadoInstanciasPersianasBajadas}
+
+
+GENERADOR = os.path.join(os.path.dirname(STAGE), "genera_fraccion_cierre")
+con_generador = pytest.mark.skipif(not os.path.exists(GENERADOR),
+                                   reason="genera_fraccion_cierre not built")
 
 
 def clima(zona):
@@ -291,3 +297,26 @@ def test_bad_path_types_raise_type_error():
     for ruta in (None, 3, ["zonaD3.met"]):
         with pytest.raises(TypeError):
             calcula(ruta, 200)
+
+
+# -- the generator command -----------------------------------------------
+
+@con_climas
+@con_generador
+def test_generator_command_writes_the_data_file(tmp_path):
+    with open(os.path.join(ROOT, "data", "fraccionCierre.txt"), "rb") as f:
+        datos = f.read()
+    salida = tmp_path / "tabla.txt"
+    subprocess.run([GENERADOR, CLIMAS, str(salida)], check=True)
+    assert salida.read_bytes() == datos
+    assert subprocess.run([GENERADOR, CLIMAS], check=True, capture_output=True).stdout == datos
+
+
+@con_generador
+def test_generator_command_reports_failures(tmp_path):
+    proc = subprocess.run([GENERADOR], capture_output=True, text=True)
+    assert proc.returncode == 2 and "usage" in proc.stderr
+    proc = subprocess.run([GENERADOR, str(tmp_path)], capture_output=True, text=True)
+    assert proc.returncode == 1 and proc.stdout == ""
+    assert os.path.join(str(tmp_path), "zonaD3.met") in proc.stderr
+    assert "No such file" in proc.stderr
