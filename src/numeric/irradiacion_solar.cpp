@@ -132,7 +132,10 @@ CieloHorario cielo(const HoraClimatica& h, const Dia& d, double latitud, const C
   c.difusa_horizontal = h.difusa_horizontal;
   c.directa_normal = sen_alt > 0.0 ? h.directa_horizontal / sen_alt : 0.0;
 
-  if (h.difusa_horizontal < kDifusaMinima) return c;  // isotropic: F1 = F2 = 0
+  // Isotropic sky (F1 = F2 = 0) for a negligible diffuse irradiance, and
+  // for diffuse light with the sun at or below the horizon, where the Perez
+  // air mass has no meaning.
+  if (h.difusa_horizontal < kDifusaMinima || sen_alt <= 0.0) return c;
   c.isotropo = false;
 
   // Perez 1990: sky clearness and brightness select and weight the

@@ -86,7 +86,8 @@ struct CieloHorario {
   double directa_normal = 0;             // G_bn = G_b / sin(alpha), W/m2
   double directa_horizontal = 0;         // G_b
   double difusa_horizontal = 0;          // G_d
-  bool isotropo = true;                  // G_d < 0.01: isotropic sky, F1 = F2 = 0
+  bool isotropo = true;                  // isotropic sky, F1 = F2 = 0 (G_d < 0.01, or
+                                         // the sun at or below the horizon)
   double F1 = 0, F2 = 0;                 // Perez circumsolar and horizon brightness
   double b = 1;                          // max(cos 85 deg, cos zenith)
 };

@@ -104,6 +104,11 @@ TEST(IrradiacionSolar, PhysicalLimits) {
   EXPECT_DOUBLE_EQ(I(tenue, kHorizontal), 0.008);
   EXPECT_DOUBLE_EQ(I(tenue, kNorte), 0.008 / 2 + 0.2 * 0.008 / 2);
 
+  // Twilight diffuse with the sun below the horizon: no beam, isotropic sky.
+  const ir::HoraClimatica crepusculo{6, 21, 21, 40.0, 30.0, 95.0};
+  EXPECT_DOUBLE_EQ(I(crepusculo, kHorizontal), 30.0);
+  EXPECT_DOUBLE_EQ(I(crepusculo, kOeste), 30.0 / 2 + 0.2 * 70.0 / 2);
+
   // Overcast (Perez first bin): the horizontal receives about the diffuse
   // horizontal irradiance, a wall about half of it.
   const auto cubierto = hora(1, 15, 12, 0.0, 200.0);
