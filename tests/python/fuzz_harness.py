@@ -582,8 +582,9 @@ def stop_wx(app, frame):
     app.ProcessIdle()
 
 
-def check(name, exc):
-    """The fault an exception shows, or None."""
+def check(name, exc, is_class=False):
+    """The fault an exception shows, or None.  A class's argument errors
+    name its constructor (__init__), as the interpreter's own do."""
     if isinstance(exc, SystemError):
         return "SystemError: %s" % exc
     if not isinstance(exc, Exception):
@@ -595,7 +596,7 @@ def check(name, exc):
     if CPP_TEXT.search(text):
         return "C++ text in message: %r" % text[:300]
     m = INCOMPATIBLE.search(text)
-    if m and m.group(1) != name.split(".")[-1]:
+    if m and m.group(1) != name.split(".")[-1] and not (is_class and m.group(1) == "__init__"):
         return "message names %s(): %r" % (m.group(1), text[:300])
     return None
 
@@ -681,7 +682,7 @@ def run(calls, seed, modules=None, hang=60.0, quiet=False):
                 r.Destroy()
             del r
         except BaseException as e:  # noqa: B902 - every kind is judged
-            fault = check("%s.%s" % (mname, fname), e)
+            fault = check("%s.%s" % (mname, fname), e, is_class)
             if fault:
                 faults.append({"call": "%s.%s%s" % (mname, fname, describe(arg_kinds, kw_kinds)),
                                "fault": fault})
