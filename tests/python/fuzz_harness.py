@@ -37,8 +37,10 @@ import json
 import logging
 import math
 import os
+import pickle
 import random
 import re
+import signal
 import socket
 import socketserver
 import sys
@@ -54,8 +56,10 @@ STAGE = os.environ.get("QUIROVA_STAGE", os.path.join(ROOT, "build", "stage"))
 # from the harness (a recording dialog, the loopback peer below).
 NETWORK_MODULES = ("enlaceRemoto", "almacenElementos")
 
-CPP_TEXT = re.compile(r"std::|_M_[a-z_]+|basic_string|bad_alloc|bad_cast|bad_variant|"
-                      r"terminate called|nanobind::|nb::")
+# Marks of a C++ exception's own text (substrings: cheaper than a pattern
+# on long messages).
+CPP_TEXT = ("std::", "_M_", "basic_string", "bad_alloc", "bad_cast", "bad_variant",
+            "terminate called", "nanobind::", "nb::")
 INCOMPATIBLE = re.compile(r"(\w+)\(\): incompatible function arguments")
 
 
@@ -319,6 +323,20 @@ def make_values(urls):
 # --------------------------------------------------------------------------
 # A loopback peer answering badly
 
+# Reply bodies by the last path component of the request.
+_BODIES = {
+    "json": json.dumps({"access_token": "t", "token_type": "Bearer", "active": True,
+                        "esVersionActual": "True", "version": "1", "error": "e",
+                        "listado": [], "resultado": "ok"}).encode(),
+    "list": b"[1, 2, 3]",
+    "html": b"<html><body>no</body></html>",
+    "true": b"True\n",
+    "huge": b"[" + b"0," * (3 << 20) + b"0]",
+    "trickle": b'{"a": 1}',
+    "bad": b"\xff\xfe{",
+}
+
+
 class _Malo(http.server.BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
 
@@ -340,18 +358,7 @@ class _Malo(http.server.BaseHTTPRequestHandler):
             self.wfile.write(b"\x00\xffHTTP/9 nonsense\r\n\r\n\xfe")
             self.close_connection = True
             return
-        bodies = {
-            "json": json.dumps({"access_token": "t", "token_type": "Bearer", "active": True,
-                                "esVersionActual": "True", "version": "1", "error": "e",
-                                "listado": [], "resultado": "ok"}).encode(),
-            "list": b"[1, 2, 3]",
-            "html": b"<html><body>no</body></html>",
-            "true": b"True\n",
-            "huge": b"[" + b"0," * (3 << 20) + b"0]",
-            "trickle": b'{"a": 1}',
-            "bad": b"\xff\xfe{",
-        }
-        body = bodies.get(kind.split("?")[0], bodies["json"])
+        body = _BODIES.get(kind.split("?")[0], _BODIES["json"])
         status = 500 if kind.startswith("err") else 200
         self.send_response(status)
         self.send_header("Content-Type", "application/json")
@@ -472,13 +479,104 @@ def _objetos(raiz, profundidad=4):
     return pares
 
 
+class Hostil:
+    """A value every protocol of which raises: attributes, numbers, text,
+    length, iteration, items, comparison, truth, copying."""
+    __getattr__ = __float__ = __index__ = __int__ = __str__ = __repr__ = __format__ = _raise
+    __len__ = __iter__ = __getitem__ = __eq__ = __ne__ = __bool__ = __deepcopy__ = _raise
+    __hash__ = object.__hash__
+
+
+_MUESTRAS = {}
+
+# The writer's arguments and the attribute groups below them that the sweep
+# damages in turn.
+ARGUMENTOS = ("edificio", "datosAdmin", "conjuntosMedidas", "configuracionInforme")
+MODOS = ("missing", "wrong type", "raising", "recursive")
+
+
+def muestra(nombre):
+    """A fresh copy of a sample building (unpickling a kept copy is much
+    faster than loading it again)."""
+    import ejemplos
+    if nombre not in _MUESTRAS:
+        _MUESTRAS[nombre] = pickle.dumps(ejemplos.cargaEdificio(nombre))
+    return pickle.loads(_MUESTRAS[nombre])
+
+
+def writer_sweep():
+    """(sample, path, mode) for every attribute group of the samples in
+    turn, each missing, of the wrong type, raising and recursive: the
+    writer's arguments, every attribute of the building and of its data
+    records, every position of the administrative and settings lists,
+    every measure set and its attributes."""
+    import ejemplos
+    m = muestra(ejemplos.EJEMPLOS[0])
+    rutas = [(a,) for a in ARGUMENTOS]
+    for a in sorted(vars(m.edificio)):
+        rutas.append(("edificio", a))
+        v = getattr(m.edificio, a)
+        if hasattr(v, "__dict__"):
+            rutas += [("edificio", a, b) for b in sorted(vars(v))]
+        elif isinstance(v, list):
+            rutas += [("edificio", a, i) for i in range(len(v))]
+    for a in ("datosAdmin", "configuracionInforme", "conjuntosMedidas"):
+        rutas += [(a, i) for i in range(len(getattr(m, a)))]
+    for i, c in enumerate(m.conjuntosMedidas):
+        rutas += [("conjuntosMedidas", i, b) for b in sorted(vars(c))]
+    return [(ejemplos.EJEMPLOS[n % len(ejemplos.EJEMPLOS)], ruta, modo)
+            for n, (ruta, modo) in enumerate((r, mo) for r in rutas for mo in MODOS)]
+
+
+def damage(m, ruta, modo):
+    """Applies one sweep change to the sample namespace m."""
+    owner = m
+    for paso in ruta[:-1]:
+        owner = owner[paso] if isinstance(owner, list) else getattr(owner, paso)
+    key = ruta[-1]
+    if isinstance(owner, list):
+        old = owner[key]
+        if modo == "missing":
+            del owner[key:]                   # the list ends before it
+            return
+        new = {"wrong type": "x" if not isinstance(old, str) else 12345,
+               "raising": Hostil(), "recursive": owner}[modo]
+        owner[key] = new
+        return
+    old = getattr(owner, key)
+    if modo == "missing":
+        if owner is m:
+            setattr(owner, key, None)         # an argument: None
+        else:
+            delattr(owner, key)
+        return
+    new = {"wrong type": "x" if not isinstance(old, str) else 12345,
+           "raising": Hostil(), "recursive": owner}[modo]
+    setattr(owner, key, new)
+
+
+def writer_sweep_call(item, ei, work):
+    """The driver on a sample with one sweep change, as (name, description,
+    thunk)."""
+    nombre, ruta, modo = item
+    m = muestra(nombre)
+    damage(m, ruta, modo)
+    texto = "emisorInforme on %s with %s %s" % (nombre, ".".join(map(str, ruta)), modo)
+
+    def llamada():
+        ei.emisorInforme(os.path.join(work, "barrido.vok"), m.edificio, m.datosAdmin,
+                         m.conjuntosMedidas, m.configuracionInforme, "CertificacionNuevo")
+
+    return "emisorInforme", texto, llamada
+
+
 def writer_call(rnd, values, kinds, ei, work):
     """A driver or builder call on a damaged sample building, as
     (name, description, thunk); the thunk makes the call."""
     import ejemplos
-    muestra = ejemplos.cargaEdificio(rnd.choice(list(ejemplos.EJEMPLOS)))
-    raiz = rnd.choice([muestra.edificio, muestra.edificio, muestra.datosAdmin,
-                       muestra.conjuntosMedidas, muestra.configuracionInforme])
+    muestra_ = muestra(rnd.choice(list(ejemplos.EJEMPLOS)))
+    raiz = rnd.choice([muestra_.edificio, muestra_.edificio, muestra_.datosAdmin,
+                       muestra_.conjuntosMedidas, muestra_.configuracionInforme])
     pares = _objetos(raiz)
     hecho = []
     for _ in range(rnd.randint(1, 3)):
@@ -488,7 +586,7 @@ def writer_call(rnd, values, kinds, ei, work):
         modo = rnd.randint(0, 3)
         kind = rnd.choice(kinds)
         if isinstance(owner, list):
-            owner[key] = muestra.edificio if modo == 0 else values[kind]()
+            owner[key] = muestra_.edificio if modo == 0 else values[kind]()
         elif modo == 0:
             delattr(owner, key)
             kind = "deleted"
@@ -511,15 +609,15 @@ def writer_call(rnd, values, kinds, ei, work):
         try:
             if nombre == "emisorInforme":
                 ruta = os.path.join(work, "proyecto%d.vok" % rnd.randint(0, 3))
-                ei.emisorInforme(ruta, muestra.edificio, muestra.datosAdmin,
-                                 muestra.conjuntosMedidas, muestra.configuracionInforme,
+                ei.emisorInforme(ruta, muestra_.edificio, muestra_.datosAdmin,
+                                 muestra_.conjuntosMedidas, muestra_.configuracionInforme,
                                  "CertificacionNuevo")
                 return
             doc = DocumentoHostil() if hostil or not original else original()
-            known = {"xml": doc, "objEdificio": muestra.edificio,
-                     "datosAdmin": muestra.datosAdmin,
-                     "listadoConjuntoMedidas": muestra.conjuntosMedidas,
-                     "configuracionInforme": muestra.configuracionInforme}
+            known = {"xml": doc, "objEdificio": muestra_.edificio,
+                     "datosAdmin": muestra_.datosAdmin,
+                     "listadoConjuntoMedidas": muestra_.conjuntosMedidas,
+                     "configuracionInforme": muestra_.configuracionInforme}
             args = [known[p] if p in known else values[rnd.choice(kinds)]()
                     for p in parameters(getattr(ei, nombre))]
             getattr(ei, nombre)(*args)
@@ -538,7 +636,6 @@ def setup_environment(work):
     os.environ.setdefault("QUIROVA_DIRECTORIO", os.path.join(work, "base"))
     os.environ.setdefault("QUIROVA_DIRECTORIO_DOC", os.path.join(work, "docs"))
     # Small climate and calendar data files, so those modules load too.
-    import pickle
     datos = os.path.join(work, "datos")
     os.environ["QUIROVA_RUTA_ACTUAL"] = datos
     for nombre, valores in (("clima.dump", ({"D3": {"latitud": 40.4}}, {"D3": [5.1] * 12})),
@@ -593,12 +690,17 @@ def check(name, exc, is_class=False):
         text = str(exc)[:4000]  # messages may quote a megabyte of argument
     except Exception:
         text = ""
-    if CPP_TEXT.search(text):
+    if any(t in text for t in CPP_TEXT):
         return "C++ text in message: %r" % text[:300]
-    m = INCOMPATIBLE.search(text)
+    m = INCOMPATIBLE.search(text) if "incompatible function arguments" in text else None
     if m and m.group(1) != name.split(".")[-1] and not (is_class and m.group(1) == "__init__"):
         return "message names %s(): %r" % (m.group(1), text[:300])
     return None
+
+
+def watchdog(seconds):
+    """Arms (seconds > 0) or disarms the hang timer."""
+    signal.setitimer(signal.ITIMER_REAL, seconds)
 
 
 def describe(args, kwargs):
@@ -638,24 +740,49 @@ def run(calls, seed, modules=None, hang=60.0, quiet=False):
     if not plan:
         return {"calls": 0, "faults": ["nothing to call"], "modules": {}}
     faulthandler.enable()
+    # A call that hangs: the real-time timer's signal makes faulthandler
+    # print every thread's stack and then ends the process, whatever the
+    # call is doing (even C++ code holding the interpreter's lock).
+    faulthandler.register(signal.SIGALRM, all_threads=True, chain=True)
+    signatures = {}
     fds = set(os.listdir("/proc/self/fd"))  # the process's own files: never closed by a call
+    escritor = "Quirova.emisorInforme"
+    sweep = writer_sweep() if found.get(escritor, {}).get("targets") else []
+    swept = 0
     while made < calls:
-        mname, fname, f = plan[made % len(plan)] if made < len(plan) else rnd.choice(plan)
-        if mname == "Quirova.emisorInforme" and rnd.random() < 0.3:
-            faulthandler.dump_traceback_later(hang, exit=True)
+        if made >= len(plan) and swept < len(sweep):
+            # after one call of everything, the writer's sweep
+            mname, maker = escritor, (lambda i=swept: writer_sweep_call(sweep[i], sys.modules[escritor],
+                                                                       work))
+            swept += 1
+        else:
+            mname, fname, f = plan[made % len(plan)] if made < len(plan) else rnd.choice(plan)
+            maker = None
+            if mname == escritor and rnd.random() < 0.3:
+                maker = (lambda: writer_call(rnd, values, kinds, sys.modules[escritor], work))
+        if maker is not None:
+            watchdog(hang)
+            fname, what = "emisorInforme", "(building the call)"
             try:
-                fname, what, thunk = writer_call(rnd, values, kinds, sys.modules[mname], work)
+                fname, what, thunk = maker()
                 thunk()
             except BaseException as e:  # noqa: B902 - every kind is judged
                 fault = check(mname + "." + fname, e)
                 if fault:
                     faults.append({"call": "%s: %s" % (mname, what), "fault": fault})
             finally:
-                faulthandler.cancel_dump_traceback_later()
+                watchdog(0)
+            lost = fds - set(os.listdir("/proc/self/fd"))
+            if lost:
+                faults.append({"call": "%s: %s" % (mname, what),
+                               "fault": "closed file descriptors %s" % sorted(lost)})
+                fds -= lost
             per_module[mname] = per_module.get(mname, 0) + 1
             made += 1
             continue
-        params = parameters(f)
+        if (mname, fname) not in signatures:
+            signatures[(mname, fname)] = parameters(f)
+        params = signatures[(mname, fname)]
         is_class = inspect.isclass(f)
         nargs = rnd.randint(0, min(8, len(params) + 2))
         arg_kinds = [rnd.choice(kinds) for _ in range(nargs)]
@@ -675,7 +802,7 @@ def run(calls, seed, modules=None, hang=60.0, quiet=False):
             args = [frame] + args[1:]
         tried.update(arg_kinds)
         tried.update(k for _, k in kw_kinds)
-        faulthandler.dump_traceback_later(hang, exit=True)
+        watchdog(hang)
         try:
             r = f(*args, **kwargs)
             if is_class and hasattr(r, "Destroy"):
@@ -687,7 +814,7 @@ def run(calls, seed, modules=None, hang=60.0, quiet=False):
                 faults.append({"call": "%s.%s%s" % (mname, fname, describe(arg_kinds, kw_kinds)),
                                "fault": fault})
         finally:
-            faulthandler.cancel_dump_traceback_later()
+            watchdog(0)
         lost = fds - set(os.listdir("/proc/self/fd"))
         if lost:
             faults.append({"call": "%s.%s%s" % (mname, fname, describe(arg_kinds, kw_kinds)),
@@ -705,6 +832,7 @@ def run(calls, seed, modules=None, hang=60.0, quiet=False):
     return {
         "calls": made, "seed": seed, "kinds_tried": len(tried), "kinds": len(kinds),
         "functions": len(plan), "modules": per_module,
+        "writer_sweep": swept, "writer_sweep_size": len(sweep),
         "not_loaded": {m: i["import"] for m, i in found.items() if "import" in i},
         "faults": faults[:50], "fault_count": len(faults),
     }
