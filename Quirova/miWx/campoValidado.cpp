@@ -1,0 +1,292 @@
+// Quirova.miWx.campoValidado: CampoValidado, the toolkit's text control with
+// a value check folded into its value accessor, for the host's dialogs.
+//
+// The class is made at import by the toolkit's own metaclass, as a class
+// statement would make it, so isinstance, super(), the toolkit's events and
+// host subclasses behave as with a class written in Python.  Its methods
+// find the class through a cell, as zero-argument super() does, and read the
+// module's globals (wx, tipoLetra) at call time.
+#include <nanobind/nanobind.h>
+#include <nanobind/stl/string.h>
+
+#include "pyutil/module.h"
+
+#include <cstddef>
+
+#include "pyutil/pyvalue.h"
+
+namespace nb = nanobind;
+namespace qp = quirova::py;
+
+namespace {
+
+// The four keywords the control keeps, in the order they are taken.
+constexpr const char* kStringId = "stringId";
+constexpr const char* kMensajeError = "mensajeError";
+constexpr const char* kPuedeSerVacio = "puedeSerVacio";
+constexpr const char* kLongitudMax = "longitudMax";
+
+// What the methods share: the class (set once it exists) and the module's
+// namespace.  Each method holds its own reference to both, as a Python
+// method holds its __class__ cell and its globals.
+struct Contexto {
+  nb::object celda;     // cell holding the class
+  nb::dict globales;    // the module's namespace
+
+  nb::object clase() const {
+    PyObject* c = PyCell_Get(celda.ptr());
+    if (!c) {
+      if (PyErr_Occurred()) throw nb::python_error();
+      throw nb::type_error("CampoValidado is not defined yet");
+    }
+    return nb::steal(c);
+  }
+
+  // super(CampoValidado, self)
+  nb::object padre(nb::handle self) const {
+    PyObject* s = PyObject_CallFunctionObjArgs((PyObject*)&PySuper_Type, clase().ptr(),
+                                               self.ptr(), nullptr);
+    if (!s) throw nb::python_error();
+    return nb::steal(s);
+  }
+};
+
+// Pops `clave` from kwargs into self.<clave>; when absent, sets `defecto`
+// unless `defecto` is null (the attribute is then left unset).
+void toma_palabra(nb::handle self, nb::dict& kwargs, const char* clave, nb::handle defecto) {
+  nb::str k(clave);
+  PyObject* v = PyDict_GetItemWithError(kwargs.ptr(), k.ptr());
+  if (!v && PyErr_Occurred()) throw nb::python_error();
+  if (v) {
+    nb::object valor = nb::borrow(v);
+    if (PyDict_DelItem(kwargs.ptr(), k.ptr()) < 0) throw nb::python_error();
+    nb::setattr(self, k, valor);
+  } else if (defecto.is_valid()) {
+    nb::setattr(self, k, defecto);
+  }
+}
+
+// Number of characters and number of lines of a text: str and bytes are
+// read directly, anything else through len(value) and value.split("\n").
+void medida(nb::handle value, Py_ssize_t& caracteres, Py_ssize_t& lineas) {
+  PyObject* v = value.ptr();
+  if (PyUnicode_Check(v)) {
+    caracteres = PyUnicode_GET_LENGTH(v);
+    nb::str salto("\n");
+    Py_ssize_t saltos = PyUnicode_Count(v, salto.ptr(), 0, PY_SSIZE_T_MAX);
+    if (saltos < 0) throw nb::python_error();
+    lineas = saltos + 1;
+  } else if (PyBytes_Check(v)) {
+    caracteres = PyBytes_GET_SIZE(v);
+    const char* s = PyBytes_AS_STRING(v);
+    Py_ssize_t saltos = 0;
+    for (Py_ssize_t i = 0; i < caracteres; ++i) saltos += s[i] == '\n';
+    lineas = saltos + 1;
+  } else {
+    caracteres = PyObject_Length(v);
+    if (caracteres < 0) throw nb::python_error();
+    nb::object piezas = value.attr("split")(nb::str("\n"));
+    lineas = PyObject_Length(piezas.ptr());
+    if (lineas < 0) throw nb::python_error();
+  }
+}
+
+bool longitud_correcta(nb::handle longitudMax, nb::handle value) {
+  Py_ssize_t caracteres = 0, lineas = 0;
+  medida(value, caracteres, lineas);
+  const double longitud = static_cast<double>(caracteres) + 100.0 * static_cast<double>(lineas);
+  // longitud > longitudMax, compared by the interpreter (ints, floats and
+  // numeric objects as in Python; text raises TypeError).
+  nb::float_ l(longitud);
+  PyObject* mayor = PyObject_RichCompare(l.ptr(), longitudMax.ptr(), Py_GT);
+  if (!mayor) throw nb::python_error();
+  const int verdad = PyObject_IsTrue(mayor);
+  Py_DECREF(mayor);
+  if (verdad < 0) throw nb::python_error();
+  return !verdad;
+}
+
+bool es_verdad(nb::handle v) {
+  const int r = PyObject_IsTrue(v.ptr());
+  if (r < 0) throw nb::python_error();
+  return r != 0;
+}
+
+nb::object get_value(const Contexto& ctx, nb::handle self, nb::args args, nb::kwargs kwargs) {
+  nb::object valor = ctx.padre(self).attr("GetValue")(*args, **kwargs);
+  if (self.attr(kMensajeError).is_none()) return valor;
+
+  const bool vacio = valor.equal(nb::str(""));
+  if (vacio) {
+    nb::object puede = self.attr(kPuedeSerVacio);
+    if (puede.equal(nb::bool_(false))) return nb::none();
+    if (puede.equal(nb::bool_(true))) return valor;
+  }
+  nb::object longitudMax = self.attr(kLongitudMax);
+  if (!longitudMax.is_none()) {
+    // Through the instance, so a subclass's rule takes part.
+    nb::object ok = self.attr("getLongitudCorrecta")(longitudMax, valor);
+    return es_verdad(ok) ? valor : nb::none();
+  }
+  return valor;
+}
+
+// Sets the font preset (point size, weight) with the face tipoLetra.
+void pon_fuente(const Contexto& ctx, nb::handle self, int puntos, const char* peso) {
+  nb::object wx = qp::global_name(ctx.globales, "wx");
+  nb::object cara = qp::global_name(ctx.globales, "tipoLetra");
+  nb::object fuente = wx.attr("Font")(puntos, wx.attr("FONTFAMILY_SWISS"),
+                                      wx.attr("FONTSTYLE_NORMAL"), wx.attr(peso), false, cara);
+  self.attr("SetFont")(fuente);
+}
+
+// PROTOTYPE until the shared helper lands.
+nb::object crear_clase(nb::module_ m, const char* nombre, nb::tuple bases,
+                       std::initializer_list<std::pair<const char*, nb::object>> miembros,
+                       const char* doc) {
+  nb::dict ns;
+  ns["__module__"] = m.attr("__name__");
+  ns["__qualname__"] = nb::str(nombre);
+  ns["__doc__"] = nb::str(doc);
+  for (auto& [k, v] : miembros) ns[k] = v;
+  nb::object meta = nb::borrow(reinterpret_cast<PyObject*>(Py_TYPE(bases[0].ptr())));
+  nb::object c = meta(nb::str(nombre), bases, ns);
+  m.attr(nombre) = c;
+  return c;
+}
+
+}  // namespace
+
+QUIROVA_MODULE(campoValidado, m) {
+  m.doc() =
+      "Validated text control for the host's dialogs.\n\n"
+      "CampoValidado\n"
+      "    wx.TextCtrl whose GetValue answers None when the content breaks the\n"
+      "    control's rules (mensajeError, puedeSerVacio, longitudMax), with two\n"
+      "    font presets (title, normal) in the host's face tipoLetra.\n"
+      "tipoLetra\n"
+      "    the font face, Brisolt.rutasFijas.tipoLetra as found at import.\n"
+      "wx\n"
+      "    the GUI toolkit module.";
+
+  // The toolkit and the host's font face, bound at import like the
+  // statements `import wx` and `from Brisolt.rutasFijas import tipoLetra`.
+  nb::object wx = qp::import("wx");
+  nb::object tipoLetra = qp::import("Brisolt.rutasFijas").attr("tipoLetra");
+  m.attr("wx") = wx;
+  m.attr("tipoLetra") = tipoLetra;
+
+  PyObject* celda = PyCell_New(nullptr);
+  if (!celda) throw nb::python_error();
+  Contexto ctx{nb::steal(celda), nb::borrow<nb::dict>(PyModule_GetDict(m.ptr()))};
+
+  nb::object init = nb::cpp_function(
+      [ctx](nb::handle self, nb::args args, nb::kwargs kwargs) {
+        nb::dict resto = nb::borrow<nb::dict>(kwargs);
+        toma_palabra(self, resto, kStringId, nb::handle());
+        toma_palabra(self, resto, kMensajeError, Py_None);
+        toma_palabra(self, resto, kPuedeSerVacio, Py_None);
+        toma_palabra(self, resto, kLongitudMax, Py_None);
+        ctx.padre(self).attr("__init__")(*args, **resto);
+      },
+      nb::is_method(), nb::name("__init__"),
+      nb::sig("def __init__(self, *args, **kwargs) -> None"),
+      "Creates the control.\n\n"
+      "Keyword arguments taken by the control (the toolkit never sees them),\n"
+      "in this order:\n"
+      "  stringId       identifier kept for the host; when absent the attribute\n"
+      "                 is not set at all\n"
+      "  mensajeError   error message kept for the host (default None); None\n"
+      "                 means the content is never checked\n"
+      "  puedeSerVacio  whether an empty field is acceptable: True, False or\n"
+      "                 None (default, not stated); compared by equality\n"
+      "  longitudMax    largest approximate length (see getLongitudCorrecta),\n"
+      "                 None (default) for no limit\n"
+      "The four attributes exist before the base constructor runs.  Every other\n"
+      "positional and keyword argument goes unchanged to wx.TextCtrl (parent,\n"
+      "id, value, pos, size, style, validator, name).\n\n"
+      "Raises whatever wx.TextCtrl raises for its own arguments (TypeError for\n"
+      "an unknown keyword).  Needs a running wx.App, as every control does.");
+
+  nb::object get = nb::cpp_function(
+      [ctx](nb::handle self, nb::args args, nb::kwargs kwargs) {
+        return get_value(ctx, self, args, kwargs);
+      },
+      nb::is_method(), nb::name("GetValue"),
+      nb::sig("def GetValue(self, *args, **kwargs) -> str | None"),
+      "The content as text when it is acceptable, None when it is not.\n\n"
+      "The content is read through the base accessor (the arguments are passed\n"
+      "on to it).  Then:\n"
+      "  mensajeError is None                  -> the content, unchecked\n"
+      "  empty and puedeSerVacio == False      -> None\n"
+      "  empty and puedeSerVacio == True       -> the empty text\n"
+      "  longitudMax is not None               -> the content if\n"
+      "      self.getLongitudCorrecta(longitudMax, content), else None\n"
+      "  otherwise                             -> the content\n"
+      "An empty field with puedeSerVacio None counts as one line (100) under\n"
+      "the length rule.\n\n"
+      "Returns str or None.  Raises nothing for invalid content (None is the\n"
+      "only signal); TypeError when longitudMax cannot be compared with a\n"
+      "number.");
+
+  nb::object titulo = nb::cpp_function(
+      [ctx](nb::handle self) { pon_fuente(ctx, self, 12, "FONTWEIGHT_BOLD"); },
+      nb::is_method(), nb::name("SetFormatoTextoTitulo"),
+      nb::sig("def SetFormatoTextoTitulo(self) -> None"),
+      "Sets the title font on the control: face tipoLetra, 12 points, swiss\n"
+      "(sans-serif) family, normal style, bold, not underlined.\n\n"
+      "Returns None.  Raises NameError if the module's tipoLetra was deleted.");
+
+  nb::object normal = nb::cpp_function(
+      [ctx](nb::handle self) { pon_fuente(ctx, self, 10, "FONTWEIGHT_NORMAL"); },
+      nb::is_method(), nb::name("SetFormatoTextoNormal"),
+      nb::sig("def SetFormatoTextoNormal(self) -> None"),
+      "Sets the normal font on the control: face tipoLetra, 10 points, swiss\n"
+      "(sans-serif) family, normal style, normal weight, not underlined.\n\n"
+      "Returns None.  Raises NameError if the module's tipoLetra was deleted.");
+
+  nb::object longitud = nb::cpp_function(
+      [](nb::handle, nb::handle longitudMax, nb::handle value) {
+        return longitud_correcta(longitudMax, value);
+      },
+      nb::is_method(), nb::name("getLongitudCorrecta"), nb::arg("longitudMax").none(),
+      nb::arg("value").none(),
+      nb::sig("def getLongitudCorrecta(self, longitudMax, value) -> bool"),
+      "Whether the approximate length of a text stays within a limit\n"
+      "(length in characters, lines weighing 100 each).\n\n"
+      "  L = number of characters + 100.0 * number of lines\n"
+      "where the number of lines is the number of line feeds plus one (a text\n"
+      "without line feed has one line).\n\n"
+      "  longitudMax  the limit, in the same units as L (int or float)\n"
+      "  value        the text (str; bytes are read as byte text)\n\n"
+      "Returns False if L > longitudMax, True otherwise (a length equal to the\n"
+      "limit is accepted): 20 characters on one line give 120, 30 characters\n"
+      "on two lines (the line feed included) give 230.\n"
+      "Raises TypeError when value has no length or cannot be split at \"\\n\",\n"
+      "or when longitudMax cannot be compared with a float.");
+
+  nb::object leer_correcto = nb::cpp_function(
+      [](nb::handle self) { return !self.attr("GetValue")().is_none(); },
+      nb::name("esCorrecto"), nb::sig("def esCorrecto(self) -> bool"));
+  nb::object esCorrecto = qp::import("builtins").attr("property")(
+      leer_correcto, nb::none(), nb::none(),
+      "True when GetValue() would return text, False when it would return\n"
+      "None (read-only).");
+
+  nb::object clase = crear_clase(
+      m, "CampoValidado", nb::make_tuple(wx.attr("TextCtrl")),
+      {{"__init__", init},
+       {"GetValue", get},
+       {"SetFormatoTextoTitulo", titulo},
+       {"SetFormatoTextoNormal", normal},
+       {"getLongitudCorrecta", longitud},
+       {"esCorrecto", esCorrecto}},
+      "Text control of the host's dialogs that checks its own content.\n\n"
+      "A wx.TextCtrl whose GetValue answers None instead of the text when the\n"
+      "content breaks the control's rules, so a dialog learns in one call\n"
+      "whether the field is acceptable.  Attributes, set from keywords of the\n"
+      "same name: stringId (not set when not given), mensajeError,\n"
+      "puedeSerVacio, longitudMax (None when not given).  The host may change\n"
+      "them at any time; the next GetValue uses the new values.");
+  PyCell_Set(ctx.celda.ptr(), clase.ptr());
+}
