@@ -72,7 +72,7 @@ test-sanitize: deps
 test: test-cpp test-python test-sanitize
 
 demo: build
-	QUIROVA_STAGE=$(CURDIR)/$(BUILD)/stage $(PY) demo/demo.py
+	QUIROVA_STAGE=$(CURDIR)/$(BUILD)/stage xvfb-run -a $(PY) demo/demo.py
 
 bench: build
 	@for b in $(BUILD)/bench_*; do [ -x "$$b" ] && "$$b"; done; true

@@ -7,12 +7,10 @@
 // find the class through a cell, as zero-argument super() does, and read the
 // module's globals (wx, tipoLetra) at call time.
 #include <nanobind/nanobind.h>
-#include <nanobind/stl/string.h>
 
 #include "pyutil/module.h"
 
-#include <cstddef>
-
+#include "pyutil/clase.h"
 #include "pyutil/pyvalue.h"
 
 namespace nb = nanobind;
@@ -140,21 +138,6 @@ void pon_fuente(const Contexto& ctx, nb::handle self, int puntos, const char* pe
   self.attr("SetFont")(fuente);
 }
 
-// PROTOTYPE until the shared helper lands.
-nb::object crear_clase(nb::module_ m, const char* nombre, nb::tuple bases,
-                       std::initializer_list<std::pair<const char*, nb::object>> miembros,
-                       const char* doc) {
-  nb::dict ns;
-  ns["__module__"] = m.attr("__name__");
-  ns["__qualname__"] = nb::str(nombre);
-  ns["__doc__"] = nb::str(doc);
-  for (auto& [k, v] : miembros) ns[k] = v;
-  nb::object meta = nb::borrow(reinterpret_cast<PyObject*>(Py_TYPE(bases[0].ptr())));
-  nb::object c = meta(nb::str(nombre), bases, ns);
-  m.attr(nombre) = c;
-  return c;
-}
-
 }  // namespace
 
 QUIROVA_MODULE(campoValidado, m) {
@@ -206,7 +189,8 @@ QUIROVA_MODULE(campoValidado, m) {
       "positional and keyword argument goes unchanged to wx.TextCtrl (parent,\n"
       "id, value, pos, size, style, validator, name).\n\n"
       "Raises whatever wx.TextCtrl raises for its own arguments (TypeError for\n"
-      "an unknown keyword).  Needs a running wx.App, as every control does.");
+      "an unknown keyword).  Needs a running wx.App, as every control does.\n\n"
+      "Reference: wxPython 4, wx.TextCtrl.__init__.");
 
   nb::object get = nb::cpp_function(
       [ctx](nb::handle self, nb::args args, nb::kwargs kwargs) {
@@ -227,7 +211,8 @@ QUIROVA_MODULE(campoValidado, m) {
       "the length rule.\n\n"
       "Returns str or None.  Raises nothing for invalid content (None is the\n"
       "only signal); TypeError when longitudMax cannot be compared with a\n"
-      "number.");
+      "number.\n\n"
+      "Reference: wxPython 4, wx.TextCtrl.GetValue.");
 
   nb::object titulo = nb::cpp_function(
       [ctx](nb::handle self) { pon_fuente(ctx, self, 12, "FONTWEIGHT_BOLD"); },
@@ -235,7 +220,8 @@ QUIROVA_MODULE(campoValidado, m) {
       nb::sig("def SetFormatoTextoTitulo(self) -> None"),
       "Sets the title font on the control: face tipoLetra, 12 points, swiss\n"
       "(sans-serif) family, normal style, bold, not underlined.\n\n"
-      "Returns None.  Raises NameError if the module's tipoLetra was deleted.");
+      "Returns None.  Raises NameError if the module's tipoLetra was deleted.\n\n"
+      "Reference: wxPython 4, wx.Font and wx.Window.SetFont.");
 
   nb::object normal = nb::cpp_function(
       [ctx](nb::handle self) { pon_fuente(ctx, self, 10, "FONTWEIGHT_NORMAL"); },
@@ -243,7 +229,8 @@ QUIROVA_MODULE(campoValidado, m) {
       nb::sig("def SetFormatoTextoNormal(self) -> None"),
       "Sets the normal font on the control: face tipoLetra, 10 points, swiss\n"
       "(sans-serif) family, normal style, normal weight, not underlined.\n\n"
-      "Returns None.  Raises NameError if the module's tipoLetra was deleted.");
+      "Returns None.  Raises NameError if the module's tipoLetra was deleted.\n\n"
+      "Reference: wxPython 4, wx.Font and wx.Window.SetFont.");
 
   nb::object longitud = nb::cpp_function(
       [](nb::handle, nb::handle longitudMax, nb::handle value) {
@@ -263,7 +250,9 @@ QUIROVA_MODULE(campoValidado, m) {
       "limit is accepted): 20 characters on one line give 120, 30 characters\n"
       "on two lines (the line feed included) give 230.\n"
       "Raises TypeError when value has no length or cannot be split at \"\\n\",\n"
-      "or when longitudMax cannot be compared with a float.");
+      "or when longitudMax cannot be compared with a float.\n\n"
+      "Reference: the host's length rule for dialog fields (a line counts as\n"
+      "100 characters).");
 
   nb::object leer_correcto = nb::cpp_function(
       [](nb::handle self) { return !self.attr("GetValue")().is_none(); },
@@ -273,14 +262,15 @@ QUIROVA_MODULE(campoValidado, m) {
       "True when GetValue() would return text, False when it would return\n"
       "None (read-only).");
 
-  nb::object clase = crear_clase(
-      m, "CampoValidado", nb::make_tuple(wx.attr("TextCtrl")),
-      {{"__init__", init},
-       {"GetValue", get},
-       {"SetFormatoTextoTitulo", titulo},
-       {"SetFormatoTextoNormal", normal},
-       {"getLongitudCorrecta", longitud},
-       {"esCorrecto", esCorrecto}},
+  nb::dict cuerpo;  // in the order the class defines its members
+  cuerpo["__init__"] = init;
+  cuerpo["GetValue"] = get;
+  cuerpo["SetFormatoTextoTitulo"] = titulo;
+  cuerpo["SetFormatoTextoNormal"] = normal;
+  cuerpo["getLongitudCorrecta"] = longitud;
+  cuerpo["esCorrecto"] = esCorrecto;
+  nb::object clase = qp::make_class(
+      "CampoValidado", nb::make_tuple(wx.attr("TextCtrl")), cuerpo, "Quirova.miWx.campoValidado",
       "Text control of the host's dialogs that checks its own content.\n\n"
       "A wx.TextCtrl whose GetValue answers None instead of the text when the\n"
       "content breaks the control's rules, so a dialog learns in one call\n"
@@ -288,5 +278,6 @@ QUIROVA_MODULE(campoValidado, m) {
       "same name: stringId (not set when not given), mensajeError,\n"
       "puedeSerVacio, longitudMax (None when not given).  The host may change\n"
       "them at any time; the next GetValue uses the new values.");
+  m.attr("CampoValidado") = clase;
   PyCell_Set(ctx.celda.ptr(), clase.ptr());
 }

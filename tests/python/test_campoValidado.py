@@ -75,6 +75,25 @@ def test_import_needs_no_wx_app_and_fails_without_the_host_font_module():
     assert "ModuleNotFoundError" in proc.stderr and "Brisolt.rutasFijas" in proc.stderr
 
 
+def test_class_outlives_its_module():
+    # The host may keep the class after the module is dropped.
+    out = run_python("""
+        import gc, sys
+        import wx
+        from Quirova.miWx.campoValidado import CampoValidado
+        for name in [n for n in sys.modules if n.startswith("Quirova")]:
+            del sys.modules[name]
+        gc.collect()
+        app = wx.App(False)
+        f = wx.Frame(None)
+        c = CampoValidado(f, value="", mensajeError="m", puedeSerVacio=False)
+        c.SetFormatoTextoTitulo()
+        print(c.GetValue(), c.GetFont().GetPointSize())
+        f.Destroy()
+    """).stdout.split()
+    assert out == ["None", "12"]
+
+
 # --- construction -------------------------------------------------------------
 
 def test_keywords_become_attributes_and_the_rest_reaches_the_toolkit(frame):
