@@ -49,10 +49,16 @@ def plain_python_class(wx, tipoLetra):
     return CampoPython
 
 
-def per_call(fn):
-    timer = timeit.Timer(fn)
-    number, _ = timer.autorange()
-    return min(timer.repeat(repeat=5, number=number)) / number
+def per_call_pair(fn_a, fn_b, rounds=15):
+    """Best time per call of each, measured in alternation so that both see
+    the same machine load."""
+    timers = [timeit.Timer(fn_a), timeit.Timer(fn_b)]
+    number = max(t.autorange()[0] for t in timers)
+    best = [float("inf"), float("inf")]
+    for _ in range(rounds):
+        for i, t in enumerate(timers):
+            best[i] = min(best[i], t.timeit(number) / number)
+    return best
 
 
 def main():
@@ -86,17 +92,43 @@ def main():
     ]
     print("CampoValidado, time per call (C++ module vs plain Python)")
     for name, (nuestro, python), fn in cases:
-        t_c = per_call(lambda: fn(nuestro))
-        t_p = per_call(lambda: fn(python))
-        print("  %-42s %9.2f us   plain Python %9.2f us   (x%.2f)"
+        t_c, t_p = per_call_pair(lambda: fn(nuestro), lambda: fn(python))
+        print("  %-52s %9.2f us   plain Python %9.2f us   (x%.2f)"
               % (name, t_c * 1e6, t_p * 1e6, t_p / t_c))
+
+    # The control's own work alone: a host class placed before wx.TextCtrl
+    # answers GetValue at once, so the toolkit's accessor does not hide it.
+    class BaseRapida(wx.TextCtrl):
+        valor = ""
+
+        def GetValue(self):
+            return self.valor
+
+    class Nuestro(CampoValidado, BaseRapida):
+        pass
+
+    class Python(CampoPython, BaseRapida):
+        pass
+
+    print("  the control's own work (base accessor answered by a host class):")
+    for name, kwargs, value in [
+            ("GetValue, no mensajeError", {}, "abc"),
+            ("GetValue, empty, puedeSerVacio False",
+             {"mensajeError": "m", "puedeSerVacio": False}, ""),
+            ("GetValue, length rule, 20 characters",
+             {"mensajeError": "m", "longitudMax": 120}, "a" * 20)]:
+        nuestro, python = Nuestro(frame, **kwargs), Python(frame, **kwargs)
+        nuestro.valor = python.valor = value
+        for what, fn in (("", lambda c: c.GetValue()), (" (esCorrecto)", lambda c: c.esCorrecto)):
+            t_c, t_p = per_call_pair(lambda: fn(nuestro), lambda: fn(python))
+            print("  %-52s %9.2f us   plain Python %9.2f us   (x%.2f)"
+                  % (name + what, t_c * 1e6, t_p * 1e6, t_p / t_c))
 
     def crea(cls):
         cls(frame, value="x", stringId="s", mensajeError="m", longitudMax=120).Destroy()
 
-    t_c = per_call(lambda: crea(CampoValidado))
-    t_p = per_call(lambda: crea(CampoPython))
-    print("  %-42s %9.2f us   plain Python %9.2f us   (x%.2f)"
+    t_c, t_p = per_call_pair(lambda: crea(CampoValidado), lambda: crea(CampoPython), rounds=5)
+    print("  %-52s %9.2f us   plain Python %9.2f us   (x%.2f)"
           % ("construction and Destroy", t_c * 1e6, t_p * 1e6, t_p / t_c))
     frame.Destroy()
 

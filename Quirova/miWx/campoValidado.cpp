@@ -10,6 +10,10 @@
 
 #include "pyutil/module.h"
 
+#include <algorithm>
+#include <cstring>
+#include <cwchar>
+
 #include "pyutil/clase.h"
 #include "pyutil/pyvalue.h"
 
@@ -18,11 +22,52 @@ namespace qp = quirova::py;
 
 namespace {
 
-// The four keywords the control keeps, in the order they are taken.
-constexpr const char* kStringId = "stringId";
-constexpr const char* kMensajeError = "mensajeError";
-constexpr const char* kPuedeSerVacio = "puedeSerVacio";
-constexpr const char* kLongitudMax = "longitudMax";
+// Attribute and method names, interned once: every read of the control's
+// attributes uses them.
+struct Nombres {
+  PyObject* stringId;
+  PyObject* mensajeError;
+  PyObject* puedeSerVacio;
+  PyObject* longitudMax;
+  PyObject* GetValue;
+  PyObject* getLongitudCorrecta;
+  PyObject* init;
+  PyObject* salto;  // "\n"
+};
+Nombres nombres{};
+
+void interna_nombres() {
+  if (nombres.stringId) return;
+  auto interna = [](const char* s) {
+    PyObject* o = PyUnicode_InternFromString(s);
+    if (!o) throw nb::python_error();
+    return o;
+  };
+  nombres.stringId = interna("stringId");
+  nombres.mensajeError = interna("mensajeError");
+  nombres.puedeSerVacio = interna("puedeSerVacio");
+  nombres.longitudMax = interna("longitudMax");
+  nombres.GetValue = interna("GetValue");
+  nombres.getLongitudCorrecta = interna("getLongitudCorrecta");
+  nombres.init = interna("__init__");
+  nombres.salto = interna("\n");
+}
+
+nb::object atributo(nb::handle self, PyObject* nombre) {
+  PyObject* v = PyObject_GetAttr(self.ptr(), nombre);
+  if (!v) throw nb::python_error();
+  return nb::steal(v);
+}
+
+// self.<nombre>(*args), the method looked up on the instance's class.
+nb::object llama_metodo(nb::handle self, PyObject* nombre, std::initializer_list<nb::handle> args) {
+  PyObject* pila[4] = {self.ptr(), nullptr, nullptr, nullptr};
+  size_t n = 1;
+  for (nb::handle a : args) pila[n++] = a.ptr();
+  PyObject* r = PyObject_VectorcallMethod(nombre, pila, n | PY_VECTORCALL_ARGUMENTS_OFFSET, nullptr);
+  if (!r) throw nb::python_error();
+  return nb::steal(r);
+}
 
 // What the methods share: the class (set once it exists) and the module's
 // namespace.  Each method holds its own reference to both, as a Python
@@ -31,59 +76,129 @@ struct Contexto {
   nb::object celda;     // cell holding the class
   nb::dict globales;    // the module's namespace
 
-  nb::object clase() const {
-    PyObject* c = PyCell_Get(celda.ptr());
-    if (!c) {
-      if (PyErr_Occurred()) throw nb::python_error();
-      throw nb::type_error("CampoValidado is not defined yet");
+  // super(CampoValidado, self).<nombre>: the attribute found after the class
+  // in the order of type(self), bound to self as super() binds it.
+  nb::object del_padre(nb::handle self, PyObject* nombre) const {
+    PyObject* clase = PyCell_GET(celda.ptr());
+    if (!clase) throw nb::type_error("CampoValidado is not defined yet");
+    PyTypeObject* tipo = Py_TYPE(self.ptr());
+    PyObject* mro = tipo->tp_mro;
+    const Py_ssize_t n = mro ? PyTuple_GET_SIZE(mro) : 0;
+    Py_ssize_t i = 0;
+    while (i < n && PyTuple_GET_ITEM(mro, i) != clase) ++i;
+    if (i == n) {  // not an instance: let super() say so
+      PyObject* s = PyObject_CallFunctionObjArgs((PyObject*)&PySuper_Type, clase, self.ptr(), nullptr);
+      if (!s) throw nb::python_error();
+      Py_DECREF(s);
+      throw nb::type_error("super(type, obj): obj must be an instance or subtype of type");
     }
-    return nb::steal(c);
-  }
-
-  // super(CampoValidado, self)
-  nb::object padre(nb::handle self) const {
-    PyObject* s = PyObject_CallFunctionObjArgs((PyObject*)&PySuper_Type, clase().ptr(),
-                                               self.ptr(), nullptr);
-    if (!s) throw nb::python_error();
-    return nb::steal(s);
+    for (++i; i < n; ++i) {
+      PyTypeObject* t = reinterpret_cast<PyTypeObject*>(PyTuple_GET_ITEM(mro, i));
+#if PY_VERSION_HEX >= 0x030C0000
+      nb::object dict = nb::steal(PyType_GetDict(t));  // built-in types keep theirs apart
+#else
+      nb::handle dict(t->tp_dict);
+#endif
+      if (!dict.is_valid()) continue;
+      PyObject* d = PyDict_GetItemWithError(dict.ptr(), nombre);
+      if (!d) {
+        if (PyErr_Occurred()) throw nb::python_error();
+        continue;
+      }
+      descrgetfunc get = Py_TYPE(d)->tp_descr_get;
+      if (!get) return nb::borrow(d);
+      PyObject* r = get(d, self.ptr(), reinterpret_cast<PyObject*>(tipo));
+      if (!r) throw nb::python_error();
+      return nb::steal(r);
+    }
+    PyErr_Format(PyExc_AttributeError, "'super' object has no attribute '%U'", nombre);
+    throw nb::python_error();
   }
 };
 
+// f(*args, **kwargs), without building anything when both are empty.
+nb::object llama(nb::handle f, nb::handle args, nb::handle kwargs) {
+  PyObject* r = (PyTuple_GET_SIZE(args.ptr()) == 0 && PyDict_GET_SIZE(kwargs.ptr()) == 0)
+                    ? PyObject_CallNoArgs(f.ptr())
+                    : PyObject_Call(f.ptr(), args.ptr(), kwargs.ptr());
+  if (!r) throw nb::python_error();
+  return nb::steal(r);
+}
+
 // Pops `clave` from kwargs into self.<clave>; when absent, sets `defecto`
 // unless `defecto` is null (the attribute is then left unset).
-void toma_palabra(nb::handle self, nb::dict& kwargs, const char* clave, nb::handle defecto) {
-  nb::str k(clave);
-  PyObject* v = PyDict_GetItemWithError(kwargs.ptr(), k.ptr());
+void toma_palabra(nb::handle self, nb::handle kwargs, PyObject* clave, PyObject* defecto) {
+  PyObject* v = PyDict_GetItemWithError(kwargs.ptr(), clave);
   if (!v && PyErr_Occurred()) throw nb::python_error();
   if (v) {
     nb::object valor = nb::borrow(v);
-    if (PyDict_DelItem(kwargs.ptr(), k.ptr()) < 0) throw nb::python_error();
-    nb::setattr(self, k, valor);
-  } else if (defecto.is_valid()) {
-    nb::setattr(self, k, defecto);
+    if (PyDict_DelItem(kwargs.ptr(), clave) < 0) throw nb::python_error();
+    if (PyObject_SetAttr(self.ptr(), clave, valor.ptr()) < 0) throw nb::python_error();
+  } else if (defecto) {
+    if (PyObject_SetAttr(self.ptr(), clave, defecto) < 0) throw nb::python_error();
   }
 }
 
-// Number of characters and number of lines of a text: str and bytes are
-// read directly, anything else through len(value) and value.split("\n").
+// Line feeds in n code units of width T (memchr, or wmemchr for 4-byte
+// units: the modules are built for size, and these are the C library's
+// vectorised searches).  Long
+// texts are counted with the interpreter released: the text is immutable
+// and held by the caller.
+template <typename T>
+Py_ssize_t cuenta_saltos(const void* datos, Py_ssize_t n) {
+  auto cuenta = [datos, n]() -> Py_ssize_t {
+    if constexpr (sizeof(T) == 1) {
+      const char* p = static_cast<const char*>(datos);
+      const char* fin = p + n;
+      Py_ssize_t k = 0;
+      while (p < fin) {
+        const void* q = std::memchr(p, '\n', static_cast<size_t>(fin - p));
+        if (!q) break;
+        ++k;
+        p = static_cast<const char*>(q) + 1;
+      }
+      return k;
+    } else if constexpr (sizeof(T) == sizeof(wchar_t)) {
+      const wchar_t* p = static_cast<const wchar_t*>(datos);
+      const wchar_t* fin = p + n;
+      Py_ssize_t k = 0;
+      while (p < fin) {
+        const wchar_t* q = std::wmemchr(p, L'\n', static_cast<size_t>(fin - p));
+        if (!q) break;
+        ++k;
+        p = q + 1;
+      }
+      return k;
+    } else {
+      const T* p = static_cast<const T*>(datos);
+      return static_cast<Py_ssize_t>(std::count(p, p + n, T('\n')));
+    }
+  };
+  if (n < (Py_ssize_t(1) << 20)) return cuenta();
+  nb::gil_scoped_release libre;
+  return cuenta();
+}
+
+// Number of characters and number of lines (line feeds plus one) of a text:
+// str and bytes are read directly, anything else through len(value) and
+// value.split("\n").
 void medida(nb::handle value, Py_ssize_t& caracteres, Py_ssize_t& lineas) {
   PyObject* v = value.ptr();
   if (PyUnicode_Check(v)) {
     caracteres = PyUnicode_GET_LENGTH(v);
-    nb::str salto("\n");
-    Py_ssize_t saltos = PyUnicode_Count(v, salto.ptr(), 0, PY_SSIZE_T_MAX);
-    if (saltos < 0) throw nb::python_error();
-    lineas = saltos + 1;
+    const void* datos = PyUnicode_DATA(v);
+    switch (PyUnicode_KIND(v)) {
+      case PyUnicode_1BYTE_KIND: lineas = cuenta_saltos<Py_UCS1>(datos, caracteres) + 1; break;
+      case PyUnicode_2BYTE_KIND: lineas = cuenta_saltos<Py_UCS2>(datos, caracteres) + 1; break;
+      default: lineas = cuenta_saltos<Py_UCS4>(datos, caracteres) + 1; break;
+    }
   } else if (PyBytes_Check(v)) {
     caracteres = PyBytes_GET_SIZE(v);
-    const char* s = PyBytes_AS_STRING(v);
-    Py_ssize_t saltos = 0;
-    for (Py_ssize_t i = 0; i < caracteres; ++i) saltos += s[i] == '\n';
-    lineas = saltos + 1;
+    lineas = cuenta_saltos<char>(PyBytes_AS_STRING(v), caracteres) + 1;
   } else {
     caracteres = PyObject_Length(v);
     if (caracteres < 0) throw nb::python_error();
-    nb::object piezas = value.attr("split")(nb::str("\n"));
+    nb::object piezas = value.attr("split")(nb::handle(nombres.salto));
     lineas = PyObject_Length(piezas.ptr());
     if (lineas < 0) throw nb::python_error();
   }
@@ -110,20 +225,26 @@ bool es_verdad(nb::handle v) {
   return r != 0;
 }
 
-nb::object get_value(const Contexto& ctx, nb::handle self, nb::args args, nb::kwargs kwargs) {
-  nb::object valor = ctx.padre(self).attr("GetValue")(*args, **kwargs);
-  if (self.attr(kMensajeError).is_none()) return valor;
+// Whether `valor` equals the empty text (by length for str, else by the
+// interpreter's equality).
+bool es_vacio(nb::handle valor) {
+  if (PyUnicode_CheckExact(valor.ptr())) return PyUnicode_GET_LENGTH(valor.ptr()) == 0;
+  return valor.equal(nb::str(""));
+}
 
-  const bool vacio = valor.equal(nb::str(""));
-  if (vacio) {
-    nb::object puede = self.attr(kPuedeSerVacio);
-    if (puede.equal(nb::bool_(false))) return nb::none();
-    if (puede.equal(nb::bool_(true))) return valor;
+nb::object get_value(const Contexto& ctx, nb::handle self, nb::handle args, nb::handle kwargs) {
+  nb::object valor = llama(ctx.del_padre(self, nombres.GetValue), args, kwargs);
+  if (atributo(self, nombres.mensajeError).is_none()) return valor;
+
+  if (es_vacio(valor)) {
+    nb::object puede = atributo(self, nombres.puedeSerVacio);
+    if (puede.equal(nb::handle(Py_False))) return nb::none();
+    if (puede.equal(nb::handle(Py_True))) return valor;
   }
-  nb::object longitudMax = self.attr(kLongitudMax);
+  nb::object longitudMax = atributo(self, nombres.longitudMax);
   if (!longitudMax.is_none()) {
     // Through the instance, so a subclass's rule takes part.
-    nb::object ok = self.attr("getLongitudCorrecta")(longitudMax, valor);
+    nb::object ok = llama_metodo(self, nombres.getLongitudCorrecta, {longitudMax, valor});
     return es_verdad(ok) ? valor : nb::none();
   }
   return valor;
@@ -159,18 +280,18 @@ QUIROVA_MODULE(campoValidado, m) {
   m.attr("wx") = wx;
   m.attr("tipoLetra") = tipoLetra;
 
+  interna_nombres();
   PyObject* celda = PyCell_New(nullptr);
   if (!celda) throw nb::python_error();
   Contexto ctx{nb::steal(celda), nb::borrow<nb::dict>(PyModule_GetDict(m.ptr()))};
 
   nb::object init = nb::cpp_function(
       [ctx](nb::handle self, nb::args args, nb::kwargs kwargs) {
-        nb::dict resto = nb::borrow<nb::dict>(kwargs);
-        toma_palabra(self, resto, kStringId, nb::handle());
-        toma_palabra(self, resto, kMensajeError, Py_None);
-        toma_palabra(self, resto, kPuedeSerVacio, Py_None);
-        toma_palabra(self, resto, kLongitudMax, Py_None);
-        ctx.padre(self).attr("__init__")(*args, **resto);
+        toma_palabra(self, kwargs, nombres.stringId, nullptr);
+        toma_palabra(self, kwargs, nombres.mensajeError, Py_None);
+        toma_palabra(self, kwargs, nombres.puedeSerVacio, Py_None);
+        toma_palabra(self, kwargs, nombres.longitudMax, Py_None);
+        llama(ctx.del_padre(self, nombres.init), args, kwargs);
       },
       nb::is_method(), nb::name("__init__"),
       nb::sig("def __init__(self, *args, **kwargs) -> None"),
@@ -255,7 +376,7 @@ QUIROVA_MODULE(campoValidado, m) {
       "100 characters).");
 
   nb::object leer_correcto = nb::cpp_function(
-      [](nb::handle self) { return !self.attr("GetValue")().is_none(); },
+      [](nb::handle self) { return !llama_metodo(self, nombres.GetValue, {}).is_none(); },
       nb::name("esCorrecto"), nb::sig("def esCorrecto(self) -> bool"));
   nb::object esCorrecto = qp::import("builtins").attr("property")(
       leer_correcto, nb::none(), nb::none(),

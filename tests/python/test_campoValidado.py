@@ -118,6 +118,22 @@ def test_defaults_and_absent_stringId(frame):
     assert not hasattr(c, "stringId")
 
 
+def test_the_callers_keyword_dict_is_left_alone(frame):
+    opciones = {"mensajeError": "m", "longitudMax": 120, "value": "x"}
+    c = CampoValidado(frame, **opciones)
+    assert opciones == {"mensajeError": "m", "longitudMax": 120, "value": "x"}
+    assert c.GetValue() == "x"
+
+
+def test_methods_refuse_objects_that_are_not_controls_of_the_class(frame):
+    otro = wx.TextCtrl(frame, value="x")
+    for objeto in (otro, 5, None):
+        with pytest.raises(TypeError):
+            CampoValidado.GetValue(objeto)
+    with pytest.raises(TypeError):
+        CampoValidado.__init__(otro, frame)
+
+
 def test_unknown_keywords_still_reach_the_toolkit(frame):
     with pytest.raises(TypeError):
         CampoValidado(frame, mensajeError="x", noExiste=1)
@@ -318,6 +334,12 @@ LONGITUDES = [
     (302, "\n\n", True),
     (-1, "", False),
     (10 ** 30, "x" * 1000, True),
+    (103, "5 €", True),                # characters of every width
+    (102, "5 €", False),
+    (204, "x😀\n😀", True),
+    (203, "x😀\n😀", False),
+    (2 ** 21 + 100 * (2 ** 20 + 1), "a\n" * 2 ** 20, True),     # a long text
+    (2 ** 21 + 100 * (2 ** 20 + 1) - 1, "a\n" * 2 ** 20, False),
     (103, b"abc", True),               # byte text of the older host
     (202, b"a\nb", False),
     (203, b"a\nb", True),
