@@ -137,5 +137,6 @@ if __name__ == "__main__":
     if not os.environ.get("DISPLAY") and not os.environ.get("WAYLAND_DISPLAY"):
         if not shutil.which("xvfb-run"):
             sys.exit("bench_campoValidado: no display and no xvfb-run")
-        sys.exit(subprocess.call(["xvfb-run", "-a", sys.executable] + sys.argv))
+        sys.exit(subprocess.call(["xvfb-run", "-a", "-s", "-screen 0 1280x1024x24 -noreset",
+                                  sys.executable] + sys.argv))
     main()

@@ -15,7 +15,8 @@ def run(workdir):
         root = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
         stage = os.environ.get("QUIROVA_STAGE", os.path.join(root, "build", "stage"))
         sys.stdout.flush()
-        subprocess.run(["xvfb-run", "-a", sys.executable, os.path.abspath(__file__)],
+        subprocess.run(["xvfb-run", "-a", "-s", "-screen 0 1280x1024x24 -noreset",
+                        sys.executable, os.path.abspath(__file__)],
                        env=dict(os.environ, PYTHONPATH=os.pathsep.join([stage, os.path.join(root, "host")])),
                        check=True)
         return
@@ -29,28 +30,29 @@ def muestra():
     app = wx.GetApp() or wx.App(False)  # noqa: F841 (kept alive for the section)
     dlg = wx.Dialog(None, title="Datos del certificador")
     try:
-        print("Rules: %-44s %-24s %s" % ("control", "content", "GetValue / esCorrecto"))
+        print("%-52s %-24s %s" % ("control keywords", "content", "GetValue -> esCorrecto"))
+        dos_lineas = "a" * 14 + "\n" + "b" * 15
         casos = [
-            ({}, ""),
-            ({"longitudMax": 10}, "sin mensaje: nunca se comprueba"),
-            ({"mensajeError": "Falta el nombre", "puedeSerVacio": False}, ""),
-            ({"mensajeError": "m", "puedeSerVacio": True}, ""),
-            ({"mensajeError": "m", "longitudMax": 50}, ""),
-            ({"mensajeError": "m", "longitudMax": 120}, "a" * 20),
-            ({"mensajeError": "m", "longitudMax": 120}, "a" * 21),
-            ({"mensajeError": "m", "longitudMax": 230}, "a" * 14 + "\n" + "b" * 15),
-            ({"mensajeError": "m", "longitudMax": 229}, "a" * 14 + "\n" + "b" * 15),
+            ({}, "", "empty"),
+            ({"longitudMax": 10}, "x" * 500, "500 chars"),
+            ({"mensajeError": "Falta el nombre", "puedeSerVacio": False}, "", "empty"),
+            ({"mensajeError": "m", "puedeSerVacio": True}, "", "empty"),
+            ({"mensajeError": "m", "longitudMax": 50}, "", "empty (counts 100)"),
+            ({"mensajeError": "m", "longitudMax": 120}, "a" * 20, "20 chars (120)"),
+            ({"mensajeError": "m", "longitudMax": 120}, "a" * 21, "21 chars (121)"),
+            ({"mensajeError": "m", "longitudMax": 230}, dos_lineas, "2 lines, 30 chars (230)"),
+            ({"mensajeError": "m", "longitudMax": 229}, dos_lineas, "2 lines, 30 chars (230)"),
         ]
-        for kwargs, contenido in casos:
+        for kwargs, contenido, descripcion in casos:
             c = CampoValidado(dlg, style=wx.TE_MULTILINE, **kwargs)
             c.ChangeValue(contenido)
-            control = ", ".join("%s=%r" % kv for kv in kwargs.items()) or "(no keywords)"
-            print("       %-44s %-24s %r / %s" % (control, _corto(contenido), c.GetValue(), c.esCorrecto))
+            control = ", ".join("%s=%r" % kv for kv in kwargs.items()) or "(none)"
+            print("%-52s %-24s %s -> %s" % (control, descripcion, _corto(c.GetValue()), c.esCorrecto))
             c.Destroy()
 
         c = CampoValidado(dlg, stringId="nif", mensajeError="NIF demasiado largo", longitudMax=109)
-        print("Approximate length: getLongitudCorrecta(120, 20 chars) = %s, (229, 2 lines/30 chars) = %s"
-              % (c.getLongitudCorrecta(120, "a" * 20), c.getLongitudCorrecta(229, "a" * 14 + "\n" + "b" * 15)))
+        print("getLongitudCorrecta(120, 20 chars) = %s; (229, 2 lines, 30 chars) = %s"
+              % (c.getLongitudCorrecta(120, "a" * 20), c.getLongitudCorrecta(229, dos_lineas)))
         for metodo in ("SetFormatoTextoTitulo", "SetFormatoTextoNormal"):
             getattr(c, metodo)()
             f = c.GetFont()
@@ -65,8 +67,8 @@ def muestra():
         dlg.Destroy()
 
 
-def _corto(texto):
-    r = repr(texto)
+def _corto(valor):
+    r = repr(valor)
     return r if len(r) <= 24 else r[:21] + "..."
 
 

@@ -12,10 +12,12 @@ from Quirova.miWx import campoValidado  # noqa: E402
 from Quirova.miWx.campoValidado import CampoValidado  # noqa: E402
 
 
-@pytest.fixture(scope="module")
+@pytest.fixture(scope="module", autouse=True)
 def app():
-    a = wx.GetApp() or wx.App(False)
-    yield a
+    # Connected first and for the whole module: the virtual X server resets
+    # when its last client leaves, and a connection made during that reset
+    # can fail, so the subprocesses below never leave it without a client.
+    return wx.GetApp() or wx.App(False)
 
 
 @pytest.fixture
