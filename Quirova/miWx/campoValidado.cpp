@@ -61,10 +61,12 @@ nb::object atributo(nb::handle self, PyObject* nombre) {
 
 // self.<nombre>(*args), the method looked up on the instance's class.
 nb::object llama_metodo(nb::handle self, PyObject* nombre, std::initializer_list<nb::handle> args) {
-  PyObject* pila[4] = {self.ptr(), nullptr, nullptr, nullptr};
+  // pila[0] is the free slot the offset flag lets the callee borrow.
+  PyObject* pila[4] = {nullptr, self.ptr(), nullptr, nullptr};
   size_t n = 1;
-  for (nb::handle a : args) pila[n++] = a.ptr();
-  PyObject* r = PyObject_VectorcallMethod(nombre, pila, n | PY_VECTORCALL_ARGUMENTS_OFFSET, nullptr);
+  for (nb::handle a : args) pila[1 + n++] = a.ptr();
+  PyObject* r =
+      PyObject_VectorcallMethod(nombre, pila + 1, n | PY_VECTORCALL_ARGUMENTS_OFFSET, nullptr);
   if (!r) throw nb::python_error();
   return nb::steal(r);
 }

@@ -479,3 +479,63 @@ def test_modal_dialog_reads_the_control_after_closing(frame):
         assert c.GetValue() == "x" * 20
     finally:
         dlg.Destroy()
+
+
+# --- odd values never crash the interpreter ---------------------------------------
+
+class Raro:
+    def __eq__(self, otro):
+        raise RuntimeError("eq")
+
+    def __gt__(self, otro):
+        raise RuntimeError("gt")
+
+    __lt__ = __gt__
+
+    def __bool__(self):
+        raise RuntimeError("bool")
+
+    def __len__(self):
+        return -1
+
+    __hash__ = object.__hash__
+
+
+class ComparaRaro:
+    """Compares to anything, with a result whose truth cannot be told."""
+    def __lt__(self, otro):
+        return Raro()
+
+    __gt__ = __le__ = __ge__ = __eq__ = __lt__
+    __hash__ = object.__hash__
+
+
+RAROS = [None, 0, -1, 1.5, float("nan"), float("inf"), 10 ** 400, True, False, "", "x", b"",
+         b"\xff", [], ["a"], {}, object(), Raro(), ComparaRaro(), 2 ** 63]
+
+
+def test_odd_attribute_values_and_arguments_raise_or_answer(frame):
+    c = campo(frame, "texto")
+    for mensaje in (None, "m", Raro()):
+        for puede in RAROS:
+            for limite in RAROS:
+                c.mensajeError, c.puedeSerVacio, c.longitudMax = mensaje, puede, limite
+                for contenido in ("", "texto"):
+                    c.ChangeValue(contenido)
+                    try:
+                        r = c.GetValue()
+                    except Exception:
+                        continue
+                    assert r is None or r == contenido
+                    assert c.esCorrecto is (r is not None)
+    for limite in RAROS:
+        for value in RAROS:
+            try:
+                r = c.getLongitudCorrecta(limite, value)
+            except Exception:
+                continue
+            assert r is True or r is False
+    for objeto in RAROS:
+        for metodo in ("GetValue", "SetFormatoTextoTitulo", "getLongitudCorrecta"):
+            with pytest.raises(Exception):
+                getattr(CampoValidado, metodo)(objeto, 1, 2, 3, 4)
