@@ -278,7 +278,16 @@ QUIROVA_MODULE(campoValidado, m) {
   // The toolkit and the host's font face, bound at import like the
   // statements `import wx` and `from Brisolt.rutasFijas import tipoLetra`.
   nb::object wx = qp::import("wx");
-  nb::object tipoLetra = qp::import("Brisolt.rutasFijas").attr("tipoLetra");
+  nb::object rutas = qp::import("Brisolt.rutasFijas");
+  PyObject* cara = PyObject_GetAttrString(rutas.ptr(), "tipoLetra");
+  if (!cara) {
+    if (!PyErr_ExceptionMatches(PyExc_AttributeError)) throw nb::python_error();
+    PyErr_Clear();  // the import statement's own error
+    PyErr_SetString(PyExc_ImportError,
+                    "cannot import name 'tipoLetra' from 'Brisolt.rutasFijas'");
+    throw nb::python_error();
+  }
+  nb::object tipoLetra = nb::steal(cara);
   m.attr("wx") = wx;
   m.attr("tipoLetra") = tipoLetra;
 

@@ -46,6 +46,9 @@ def test_class_is_a_real_textctrl_subclass_made_by_the_toolkit_metaclass():
     assert repr(CampoValidado) == "<class 'Quirova.miWx.campoValidado.CampoValidado'>"
     assert pickle.loads(pickle.dumps(CampoValidado)) is CampoValidado
     assert isinstance(CampoValidado.__dict__["esCorrecto"], property)
+    assert [n for n in CampoValidado.__dict__ if not n.startswith("__") or n == "__init__"] == [
+        "__init__", "GetValue", "SetFormatoTextoTitulo", "SetFormatoTextoNormal",
+        "getLongitudCorrecta", "esCorrecto"]
     assert campoValidado.tipoLetra == __import__("Brisolt.rutasFijas").rutasFijas.tipoLetra
 
 
@@ -75,6 +78,14 @@ def test_import_needs_no_wx_app_and_fails_without_the_host_font_module():
     """, check=False)
     assert proc.returncode != 0
     assert "ModuleNotFoundError" in proc.stderr and "Brisolt.rutasFijas" in proc.stderr
+
+    proc = run_python("""
+        import Brisolt.rutasFijas
+        del Brisolt.rutasFijas.tipoLetra
+        import Quirova.miWx.campoValidado
+    """, check=False)
+    assert proc.returncode != 0
+    assert "ImportError: cannot import name 'tipoLetra' from 'Brisolt.rutasFijas'" in proc.stderr
 
 
 def test_class_outlives_its_module():
