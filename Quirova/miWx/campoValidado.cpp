@@ -107,8 +107,9 @@ struct Contexto {
         if (PyErr_Occurred()) throw nb::python_error();
         continue;
       }
+      nb::object encontrado = nb::borrow(d);  // held: binding may run Python code
       descrgetfunc get = Py_TYPE(d)->tp_descr_get;
-      if (!get) return nb::borrow(d);
+      if (!get) return encontrado;
       PyObject* r = get(d, self.ptr(), reinterpret_cast<PyObject*>(tipo));
       if (!r) throw nb::python_error();
       return nb::steal(r);
