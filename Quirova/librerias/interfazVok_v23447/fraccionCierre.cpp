@@ -72,8 +72,7 @@ nb::object clase_fraccion_cierre() {
       nb::arg("default") = 300.0,
       nb::arg("choices") = lista({nb::float_(200.0), nb::float_(300.0), nb::float_(500.0)}));
   nb::list orientaciones;
-  for (auto o : {"Techo", "NE", "Este", "SE", "Sur", "SO", "Oeste", "NO", "Norte"})
-    orientaciones.append(nb::str(o));
+  for (auto o : quirova::clima::kOrientacionesFraccionCierre) orientaciones.append(texto(o));
   cuerpo["orientacion"] =
       ChoiceField(nb::arg("verbose_name") = "Orientación", nb::arg("choices") = orientaciones);
   nb::list zonas;
