@@ -57,7 +57,8 @@ def main(argv=None):
             total["faults"] += res["fault_count"]
             total["kinds"] = max(total["kinds"], res.get("kinds_tried", 0))
             total["functions"] = max(total["functions"], res.get("functions", 0))
-            total["modules"] = max(total["modules"], len(res.get("modules", {})))
+            total["modules"] = max(total["modules"], res.get("loaded", 0))
+            total["writer_sweeps"] = total.get("writer_sweeps", 0) + res.get("writer_sweep", 0)
             print("seed %d: %d calls, %d faults, %.0f s" % (seed, res["calls"], res["fault_count"],
                                                           res["seconds"]), file=sys.stderr)
     total["seconds"] = round(time.time() - start)

@@ -674,9 +674,9 @@ def start_wx():
 
 def stop_wx(app, frame):
     """Closes the frame and lets wx delete it while the display is open."""
+    import wx
     frame.Destroy()
-    app.ProcessPendingEvents()
-    app.ProcessIdle()
+    wx.SafeYield()
 
 
 def check(name, exc, is_class=False):
@@ -831,7 +831,8 @@ def run(calls, seed, modules=None, hang=60.0, quiet=False):
         stop_wx(app, frame)
     return {
         "calls": made, "seed": seed, "kinds_tried": len(tried), "kinds": len(kinds),
-        "functions": len(plan), "modules": per_module,
+        "functions": len(plan), "loaded": sum("targets" in i for i in found.values()),
+        "modules": per_module,
         "writer_sweep": swept, "writer_sweep_size": len(sweep),
         "not_loaded": {m: i["import"] for m, i in found.items() if "import" in i},
         "faults": faults[:50], "fault_count": len(faults),
