@@ -37,6 +37,8 @@ def test_a_bounded_campaign_finds_no_fault():
     assert res["not_loaded"] == {}
     assert res["kinds_tried"] == res["kinds"]
     assert all(n > 0 for n in res["modules"].values())
+    # every attribute group of the writer's sample buildings in turn
+    assert res["writer_sweep"] == res["writer_sweep_size"] > 0
 
 
 MEMORIA = r"""

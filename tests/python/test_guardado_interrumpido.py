@@ -145,11 +145,16 @@ NO_ARCHIVO = {"mmap", "munmap", "brk", "mremap", "madvise", "mprotect", "futex",
 def test_killed_on_entering_each_system_call_of_a_save(tmp_path, hijo, contenidos):
     from Quirova.librerias.interfazVok_v23447.libreriaVOKA import almacenElementos as a
     orden, env = hijo
+    # A preloaded sanitizer runtime goes to the traced interpreter only,
+    # not to strace itself.
+    env = dict(env)
+    precarga = env.pop("LD_PRELOAD", None)
+    strace = ["strace", "-qq"] + (["-E", "LD_PRELOAD=" + precarga] if precarga else [])
     carpeta = tmp_path / "datos"
     a.guardaInformacionJsonDB(str(carpeta), NOMBRE, valor(0))
     registro = str(tmp_path / "strace.log")
     previo = str(carpeta) + "-previo"  # made afresh by every run
-    subprocess.run(["strace", "-qq", "-o", registro, "-e", "trace=all"] + orden + [str(carpeta), "una"],
+    subprocess.run(strace + ["-o", registro, "-e", "trace=all"] + orden + [str(carpeta), "una"],
                    env=env, check=True)
     assert revisa(carpeta, contenidos, 0) == (1, 0)
     llamadas = [c for c in _llamadas(registro) if c[0] not in NO_ARCHIVO]
@@ -165,7 +170,7 @@ def test_killed_on_entering_each_system_call_of_a_save(tmp_path, hijo, contenido
             if n != NOMBRE:
                 os.unlink(carpeta / "bd" / n)
         shutil.rmtree(previo)
-        proc = subprocess.run(["strace", "-qq", "-o", os.devnull, "-e", "trace=" + nombre,
+        proc = subprocess.run(strace + ["-o", os.devnull, "-e", "trace=" + nombre,
                                "-e", "inject=%s:signal=KILL:when=%d" % (nombre, ordinal)]
                               + orden + [str(carpeta), "una"], env=env)
         assert proc.returncode in (-signal.SIGKILL, 128 + signal.SIGKILL), (texto[:200], proc.returncode)
