@@ -21,15 +21,18 @@ import time
 HARNESS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "fuzz_harness.py")
 
 
-def one_run(calls, seed, extra):
+def one_run(calls, seed, extra, trail):
     t0 = time.time()
     env = dict(os.environ, PYTHONWARNINGS="ignore")
-    proc = subprocess.run([sys.executable, HARNESS, "--calls", str(calls), "--seed", str(seed)] + extra,
+    proc = subprocess.run([sys.executable, HARNESS, "--calls", str(calls), "--seed", str(seed),
+                           "--trail", trail] + extra,
                           stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, env=env)
     lines = [ln for ln in proc.stdout.splitlines() if ln.startswith("{")]
     if proc.returncode not in (0, 1) or not lines:
+        with open(trail) as f:
+            last = f.read()
         res = {"calls": 0, "seed": seed, "fault_count": 1,
-               "faults": [{"call": "(process)", "fault": "exit status %s: crash or hang\n%s"
+               "faults": [{"call": last, "fault": "exit status %s: crash or hang\n%s"
                            % (proc.returncode, proc.stderr[-6000:])}]}
     else:
         res = json.loads(lines[-1])
@@ -49,7 +52,7 @@ def main(argv=None):
              "kinds": 0, "functions": 0, "modules": 0}
     with open(a.log, "a") as log:
         for seed in a.seeds:
-            res = one_run(a.calls, seed, ["--hang", a.hang])
+            res = one_run(a.calls, seed, ["--hang", a.hang], a.log + ".llamada")
             log.write(json.dumps(res, ensure_ascii=True) + "\n")
             log.flush()
             total["calls"] += res["calls"]

@@ -707,7 +707,7 @@ def describe(args, kwargs):
     return "(%s)" % ", ".join([k for k in args] + ["%s=%s" % kv for kv in kwargs])
 
 
-def run(calls, seed, modules=None, hang=60.0, quiet=False):
+def run(calls, seed, modules=None, hang=60.0, quiet=False, trail=None):
     work = tempfile.mkdtemp(prefix="quirova-fuzz-")
     os.chdir(work)
     for p in (HOST, STAGE):
@@ -745,6 +745,17 @@ def run(calls, seed, modules=None, hang=60.0, quiet=False):
     # call is doing (even C++ code holding the interpreter's lock).
     faulthandler.register(signal.SIGALRM, all_threads=True, chain=True)
     signatures = {}
+    # The call under way, kept in the file `trail`, so that a crash or a
+    # hang names it.
+    trail_fd = os.open(trail, os.O_WRONLY | os.O_CREAT | os.O_TRUNC | os.O_CLOEXEC, 0o644) \
+        if trail else None
+
+    def under_way(text):
+        if trail_fd is not None:
+            data = ("call %d: %s\n" % (made + 1, text)).encode("utf-8", "replace")
+            os.pwrite(trail_fd, data, 0)
+            os.ftruncate(trail_fd, len(data))
+
     fds = set(os.listdir("/proc/self/fd"))  # the process's own files: never closed by a call
     escritor = "Quirova.emisorInforme"
     sweep = writer_sweep() if found.get(escritor, {}).get("targets") else []
@@ -765,6 +776,7 @@ def run(calls, seed, modules=None, hang=60.0, quiet=False):
             fname, what = "emisorInforme", "(building the call)"
             try:
                 fname, what, thunk = maker()
+                under_way("%s: %s" % (mname, what))
                 thunk()
             except BaseException as e:  # noqa: B902 - every kind is judged
                 fault = check(mname + "." + fname, e)
@@ -802,6 +814,7 @@ def run(calls, seed, modules=None, hang=60.0, quiet=False):
             args = [frame] + args[1:]
         tried.update(arg_kinds)
         tried.update(k for _, k in kw_kinds)
+        under_way("%s.%s%s" % (mname, fname, describe(arg_kinds, kw_kinds)))
         watchdog(hang)
         try:
             r = f(*args, **kwargs)
@@ -827,6 +840,8 @@ def run(calls, seed, modules=None, hang=60.0, quiet=False):
             if not quiet:
                 print("... %d calls, %d faults" % (made, len(faults)), file=sys.stderr)
     srv.shutdown()
+    if trail_fd is not None:
+        os.close(trail_fd)
     if frame is not None:
         stop_wx(app, frame)
     return {
@@ -845,8 +860,9 @@ def main(argv=None):
     ap.add_argument("--seed", type=int, default=1)
     ap.add_argument("--module", action="append", help="only this module (repeatable)")
     ap.add_argument("--hang", type=float, default=60.0, help="seconds a call may take")
+    ap.add_argument("--trail", help="file that names the call under way (read it after a crash)")
     a = ap.parse_args(argv)
-    res = run(a.calls, a.seed, a.module, a.hang)
+    res = run(a.calls, a.seed, a.module, a.hang, trail=a.trail)
     print(json.dumps(res, ensure_ascii=True))
     sys.stdout.flush()
     return 1 if res["fault_count"] else 0

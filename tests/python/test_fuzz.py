@@ -16,20 +16,23 @@ from conftest import HOST, STAGE, run_python
 HARNESS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "fuzz_harness.py")
 
 
-def _harness(calls, seed, *extra):
+def _harness(calls, seed, trail, *extra):
     env = dict(os.environ, QUIROVA_STAGE=STAGE, PYTHONWARNINGS="ignore")
-    proc = subprocess.run([sys.executable, HARNESS, "--calls", str(calls), "--seed", str(seed)]
-                          + list(extra), capture_output=True, text=True, env=env)
+    proc = subprocess.run([sys.executable, HARNESS, "--calls", str(calls), "--seed", str(seed),
+                           "--trail", trail] + list(extra), capture_output=True, text=True, env=env)
     lines = [ln for ln in proc.stdout.splitlines() if ln.startswith("{")]
-    assert proc.returncode in (0, 1) and lines, (
-        "harness died (exit %s): crash or hang\n%s" % (proc.returncode, proc.stderr[-4000:]))
+    if proc.returncode not in (0, 1) or not lines:
+        with open(trail) as f:
+            last = f.read()
+        raise AssertionError("harness died (exit %s): crash or hang in %s\n%s"
+                             % (proc.returncode, last, proc.stderr[-4000:]))
     return json.loads(lines[-1])
 
 
-def test_a_bounded_campaign_finds_no_fault():
+def test_a_bounded_campaign_finds_no_fault(tmp_path):
     calls = int(os.environ.get("QUIROVA_FUZZ_CALLS", "20000"))
     seed = int(os.environ.get("QUIROVA_FUZZ_SEED", "20261215"))
-    res = _harness(calls, seed)
+    res = _harness(calls, seed, str(tmp_path / "llamada"))
     assert res["faults"] == [], json.dumps(res["faults"], indent=1)
     assert res["calls"] == calls
     # every module loaded, every input kind was tried, every module with
@@ -91,7 +94,12 @@ print(antes, rss())
 
 def test_memory_stays_flat_over_long_runs(tmp_path):
     code = "CARPETA = %r\n" % str(tmp_path) + MEMORIA
-    env = {"QUIROVA_DIRECTORIO_DOC": str(tmp_path), "QUIROVA_DIRECTORIO": str(tmp_path)}
+    env = {"QUIROVA_DIRECTORIO_DOC": str(tmp_path), "QUIROVA_DIRECTORIO": str(tmp_path),
+           # Under AddressSanitizer freed memory is held back (quarantine)
+           # and would look like growth; without it the figure is the
+           # program's own.
+           "ASAN_OPTIONS": ":".join(filter(None, [os.environ.get("ASAN_OPTIONS"),
+                                                  "quarantine_size_mb=0"]))}
     antes, despues = map(int, run_python(code, env=env).stdout.split())
     # 20 000 rounds of about a dozen calls each, 1 600 certificates: a leak
     # of one object per call would add megabytes.
