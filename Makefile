@@ -77,13 +77,14 @@ test-sanitize: deps
 	  QUIROVA_STAGE=$(CURDIR)/$(SAN_BUILD)/stage $(XVFB) $(PY) -m pytest -q -p no:cacheprovider tests/python
 
 # libFuzzer targets (clang) for the C++ that reads outside data: climate
-# files, the head of HTTP replies, the line ends of old data files.
+# files, the head of HTTP replies, the pickle reader (line ends of old data
+# files, sizes out of proportion).
 # `make fuzz` is the long campaign (FUZZ_TIME seconds per target; extra
 # libFuzzer flags in FUZZ_FLAGS, e.g. -fork=2); `make test` runs each
 # target FUZZ_SHORT seconds.  The corpus grows in $(FUZZ_BUILD)/corpus,
 # inputs that fail land in $(FUZZ_BUILD)/artefactos.
 FUZZ_BUILD   := $(BUILD)-fuzz
-FUZZ_TARGETS := fuzz_archivo_met fuzz_cabecera_http fuzz_fin_de_linea
+FUZZ_TARGETS := fuzz_archivo_met fuzz_cabecera_http fuzz_lectura_pickle
 FUZZ_TIME    ?= 3600
 FUZZ_SHORT   ?= 10
 FUZZ_FLAGS   ?=

@@ -5,6 +5,7 @@
 #include <nanobind/stl/string.h>
 
 #include "pyutil/clase.h"
+#include "pyutil/examen_pickle.h"
 #include "pyutil/fin_de_linea.h"
 
 namespace quirova::py {
@@ -161,6 +162,18 @@ nb::object find_global(nb::handle self, nb::handle module, nb::handle name, cons
 nb::tuple unpickle_n(nb::handle raw, size_t count, const PickleReading& how) {
   nb::object io = nb::module_::import_("io");
   nb::object pickle = nb::module_::import_("pickle");
+  {
+    // Sizes and memo indices the data cannot hold are refused before the
+    // unpickler reserves memory for them.
+    char* data = nullptr;
+    Py_ssize_t n = 0;
+    if (PyBytes_AsStringAndSize(raw.ptr(), &data, &n) != 0) throw nb::python_error();
+    const std::string why = pickle_out_of_proportion(std::string_view(data, (size_t)n), count);
+    if (!why.empty()) {
+      PyErr_SetString(pickle.attr("UnpicklingError").ptr(), why.c_str());
+      throw nb::python_error();
+    }
+  }
   // A buffered stream lets the unpickler take whole chunks (peek) instead
   // of calling readline for every line of a text-protocol pickle.
   nb::object stream = io.attr("BufferedReader")(io.attr("BytesIO")(raw));

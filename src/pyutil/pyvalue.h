@@ -56,7 +56,10 @@ struct PickleReading {
 // CRLF by a text-mode write is read back with its original line ends.  A
 // binary (protocol 2+) pickle is read exactly as stored.  Missing files,
 // short files and bad data raise the interpreter's own errors (OSError
-// with errno and path, EOFError, pickle.UnpicklingError, ...).
+// with errno and path, EOFError, pickle.UnpicklingError, ...).  Data that
+// states sizes or memo indices out of proportion to itself (see
+// examen_pickle.h) raises pickle.UnpicklingError before the unpickler
+// reserves memory for them.
 nb::tuple load_pickles(nb::handle path, size_t count, const PickleReading& how = {});
 
 }  // namespace quirova::py

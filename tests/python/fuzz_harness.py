@@ -14,6 +14,8 @@ A call may return or raise an ordinary Python exception.  A fault is:
   - SystemError (the interpreter's report of an error set without being
     raised, or of a result returned with an error set);
   - an exception that is not an Exception (SystemExit, KeyboardInterrupt);
+  - an error reported without being raised (printed by the interpreter,
+    or passed to sys.unraisablehook);
   - a C++ exception's text in a message (std::..., vector::_M_...);
   - an argument-error message naming another function.
 
@@ -628,6 +630,85 @@ def writer_call(rnd, values, kinds, ei, work):
 
 
 # --------------------------------------------------------------------------
+# Element data files: damaged pickles for extraeInformacionJsonDB
+
+ELEMENTOS = "Quirova.librerias.interfazVok_v23447.libreriaVOKA.almacenElementos"
+_CODIGO_EJECUTADO = []
+
+
+def marca(*a, **k):
+    """What a data file must never reach: it names this function."""
+    _CODIGO_EJECUTADO.append(a)
+    return 1.0
+
+
+# A file of the old add-on (Python 2, text mode): byte strings in cp1252,
+# dates, Decimal, sets.
+_PY2 = (b"(dp0\nS'nombre'\np1\nS'Ca\\xf1\\xf3n \\x80'\np2\nsS'n'\np5\nL10L\nsS'ok'\np6\nI01\n"
+        b"sS'fecha'\np7\ncdatetime\ndatetime\np8\n(S'\\x07\\xe3\\x0c\\x1f\\x17;:\\x00\\x00\\x81'\n"
+        b"p9\ntp10\nRp11\nsS'dia'\np12\ncdatetime\ndate\np13\n(S'\\x07\\xe8\\x02\\x1d'\np14\ntp15\n"
+        b"Rp16\nsS'precio'\np17\ncdecimal\nDecimal\np18\n(S'1.10'\np19\ntp20\nRp21\n"
+        b"sS'grupos'\np22\nc__builtin__\nset\np23\n((lp24\nI1\naF2.5\natp25\nRp26\nsS'lista'\n"
+        b"p27\n(lp28\nNaI00\nas.")
+
+
+def data_file_seeds():
+    import datetime
+    import decimal
+    valor = [{"pk": 1, "fields": {"nombre": "Ladrillo \xf1", "imagen": "C:\\img\\a.png",
+                                 "fecha": datetime.date(2020, 2, 29)}},
+             (1.5, None, True, 2 ** 70), {"a": b"\x00\r\n", "b": {1, 2}, "c": decimal.Decimal("1.1")}]
+    semillas = [pickle.dumps(valor, p) for p in (0, 1, 2, 4)] + [_PY2]
+    semillas += [x.replace(b"\n", b"\r\n") for x in semillas]
+    # naming a function: must be refused before anything runs
+    semillas += [b"c__main__\nmarca\n(S'x'\ntR.", b"(lp0\nc__main__\nmarca\n(tRa.",
+                 b"cfuzz_harness\nmarca\n(tR.", b"\x80\x02c__main__\nmarca\nq\x00)\x81q\x01."]
+    return semillas
+
+
+def damaged(rnd, semillas):
+    data = bytearray(rnd.choice(semillas))
+    for _ in range(rnd.randint(0, 3)):
+        op = rnd.randint(0, 5)
+        i = rnd.randrange(len(data) + 1)
+        if op == 0 and data:
+            data[min(i, len(data) - 1)] = rnd.randrange(256)
+        elif op == 1:
+            del data[i:i + rnd.randint(1, 16)]
+        elif op == 2:
+            data[i:i] = data[i:i + rnd.randint(1, 32)]
+        elif op == 3:
+            data[i:i] = rnd.choice([b"(", b")", b"l", b"d", b"t", b"s", b"a", b"S'", b"V", b"I", b"F",
+                                    b"N", b".", b"p9\n", b"g9\n", b"c", b"R", b"b", b"\x80\x05",
+                                    b"\xff\xff\xff\x7f", b"\r\n", b"\n", b"0", b"2", b"e", b"u"])
+        elif op == 4:
+            del data[i:]
+        else:
+            data[i:i] = data[i:]              # the rest again
+    return bytes(data)
+
+
+def data_file_call(rnd, semillas, mod, work):
+    """extraeInformacionJsonDB on a damaged data file, as (name,
+    description, thunk)."""
+    data = damaged(rnd, semillas)
+    carpeta = os.path.join(work, "elementos")
+    os.makedirs(os.path.join(carpeta, "bd"), exist_ok=True)
+    with open(os.path.join(carpeta, "bd", "x.dat"), "wb") as f:
+        f.write(data)
+
+    def llamada():
+        try:
+            mod.extraeInformacionJsonDB(carpeta, "x.dat")
+        finally:
+            if _CODIGO_EJECUTADO:
+                del _CODIGO_EJECUTADO[:]
+                raise SystemError("the data file ran code it names")
+
+    return "extraeInformacionJsonDB", "a data file of %d bytes %r" % (len(data), data[:200]), llamada
+
+
+# --------------------------------------------------------------------------
 # The run
 
 def setup_environment(work):
@@ -756,10 +837,37 @@ def run(calls, seed, modules=None, hang=60.0, quiet=False, trail=None):
             os.pwrite(trail_fd, data, 0)
             os.ftruncate(trail_fd, len(data))
 
+    # Errors the interpreter reports without raising them: printed (they
+    # leave sys.last_value) or unraisable.
+    unraisable = []
+    sys.unraisablehook = lambda u: unraisable.append("%s: %s" % (type(u.exc_value).__name__,
+                                                                 u.exc_value))
+    sys.last_value = None
+    interpreter_faults = 0
+
+    def unreported():
+        """Errors reported but not raised since the last call."""
+        nonlocal interpreter_faults
+        found = list(unraisable)
+        del unraisable[:]
+        if sys.last_value is not None:
+            found.append("printed %s: %s" % (type(sys.last_value).__name__, sys.last_value))
+            sys.last_type = sys.last_value = sys.last_traceback = None
+        # Python 3.11's own unpickler on a data file naming a bytearray too
+        # large to allocate: the failed allocation leaves the new object's
+        # export count unset, and freeing it prints this (nothing is raised
+        # or lost; pickle.loads does the same without these modules).
+        known = "printed SystemError: deallocated bytearray object has exported buffers"
+        interpreter_faults += found.count(known)
+        return [f for f in found if f != known]
+
     fds = set(os.listdir("/proc/self/fd"))  # the process's own files: never closed by a call
     escritor = "Quirova.emisorInforme"
     sweep = writer_sweep() if found.get(escritor, {}).get("targets") else []
     swept = 0
+    semillas = data_file_seeds()
+    data_files = 0
+    sys.modules.setdefault("fuzz_harness", sys.modules[__name__])
     while made < calls:
         if made >= len(plan) and swept < len(sweep):
             # after one call of everything, the writer's sweep
@@ -771,6 +879,9 @@ def run(calls, seed, modules=None, hang=60.0, quiet=False, trail=None):
             maker = None
             if mname == escritor and rnd.random() < 0.3:
                 maker = (lambda: writer_call(rnd, values, kinds, sys.modules[escritor], work))
+            elif mname == ELEMENTOS and fname == "extraeInformacionJsonDB" and rnd.random() < 0.7:
+                maker = (lambda: data_file_call(rnd, semillas, sys.modules[ELEMENTOS], work))
+                data_files += 1
         if maker is not None:
             watchdog(hang)
             fname, what = "emisorInforme", "(building the call)"
@@ -789,6 +900,8 @@ def run(calls, seed, modules=None, hang=60.0, quiet=False, trail=None):
                 faults.append({"call": "%s: %s" % (mname, what),
                                "fault": "closed file descriptors %s" % sorted(lost)})
                 fds -= lost
+            for u in unreported():
+                faults.append({"call": "%s: %s" % (mname, what), "fault": "not raised: " + u})
             per_module[mname] = per_module.get(mname, 0) + 1
             made += 1
             continue
@@ -833,6 +946,9 @@ def run(calls, seed, modules=None, hang=60.0, quiet=False, trail=None):
             faults.append({"call": "%s.%s%s" % (mname, fname, describe(arg_kinds, kw_kinds)),
                            "fault": "closed file descriptors %s" % sorted(lost)})
             fds -= lost
+        for u in unreported():
+            faults.append({"call": "%s.%s%s" % (mname, fname, describe(arg_kinds, kw_kinds)),
+                           "fault": "not raised: " + u})
         per_module[mname] = per_module.get(mname, 0) + 1
         made += 1
         if made % 20000 == 0:
@@ -848,7 +964,8 @@ def run(calls, seed, modules=None, hang=60.0, quiet=False, trail=None):
         "calls": made, "seed": seed, "kinds_tried": len(tried), "kinds": len(kinds),
         "functions": len(plan), "loaded": sum("targets" in i for i in found.values()),
         "modules": per_module,
-        "writer_sweep": swept, "writer_sweep_size": len(sweep),
+        "writer_sweep": swept, "writer_sweep_size": len(sweep), "data_files": data_files,
+        "interpreter_faults": interpreter_faults,
         "not_loaded": {m: i["import"] for m, i in found.items() if "import" in i},
         "faults": faults[:50], "fault_count": len(faults),
     }

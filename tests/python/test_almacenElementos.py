@@ -348,6 +348,31 @@ def test_damaged_files_raise_the_interpreters_errors(tmp_path, datos, error):
         almacen.extraeInformacionJsonDB(str(tmp_path), "d.dat")
 
 
+# Sizes and memo indices a small file cannot hold: the interpreter's
+# unpickler would first reserve gigabytes for them (a memo table of 500
+# million entries took half a minute and 8 GB), so they are refused first.
+DESPROPORCIONADOS = {
+    "text memo index": (b"(lp543976553\n.", "memo index 543976553"),
+    "binary memo index": (b"\x80\x02]r\x69\x6c\x6c\x20.", "memo index 543976553"),
+    "text length of 2 GB": (b"X\xff\xff\xff\x7fabc.", "truncated"),
+    "bytearray of exabytes": (b"\x80\x05\x96\x00\x00\x00\x00\x00\x00\x00\x40ab.", "truncated"),
+    # found by the fuzz harness: a damaged element file of 369 bytes
+    "damaged element file": (b"]q\x00(}q\x01(X\x02\x00\x00\x00pkq\x02K\x01X\x06\x00\x00\x00fieldsq\x03"
+                             b"}q\x04(X\x06\x00\x00\x00nombreqdrill \xc3\xb1q\x06X\x06\x00\x00\x00imagenq"
+                             b"\x07\r\n.", "memo index"),
+}
+
+
+@pytest.mark.parametrize("nombre", sorted(DESPROPORCIONADOS))
+def test_sizes_out_of_proportion_to_the_file_are_refused_before_reading(tmp_path, nombre):
+    datos, mensaje = DESPROPORCIONADOS[nombre]
+    (tmp_path / "bd").mkdir()
+    (tmp_path / "bd" / "d.dat").write_bytes(datos)
+    with pytest.raises(pickle.UnpicklingError) as e:
+        almacen.extraeInformacionJsonDB(str(tmp_path), "d.dat")
+    assert mensaje in str(e.value)
+
+
 def test_climate_tables_still_load_any_pickle_as_latin1(tmp_path):
     # The shared reader keeps the climate modules' behaviour: installed data,
     # Latin-1, no restriction on classes.

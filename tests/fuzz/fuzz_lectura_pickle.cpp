@@ -1,12 +1,15 @@
-// libFuzzer target: the pickle reader's detection and undoing of CR LF
-// line ends (a data file written in text mode on Windows).  Undoing a
-// text-mode write gives back the original bytes exactly, whatever they are.
+// libFuzzer target: the pure C++ part of the pickle reader.  Detecting and
+// undoing CR LF line ends (a data file written in text mode on Windows)
+// gives back the original bytes exactly, whatever they are; the look for
+// sizes out of proportion takes any bytes, and refuses nothing that it
+// does not name.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
 
+#include "pyutil/examen_pickle.h"
 #include "pyutil/fin_de_linea.h"
 
 namespace qp = quirova::py;
@@ -45,5 +48,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string w = text_mode_write(s);
   check(qp::looks_text_mode_written(w) == (s.find('\n') != std::string_view::npos));
   check(qp::crlf_to_lf(w) == s);
+  // The look before unpickling, on the file as it stands and as the
+  // reader converts it, for one to three pickles in a row.
+  for (size_t count = 0; count <= 3; ++count) {
+    for (const std::string_view d : {s, std::string_view(lf)}) {
+      const std::string why = qp::pickle_out_of_proportion(d, count);
+      check(why.empty() || why == "pickle data was truncated" ||
+            why.rfind("memo index ", 0) == 0);
+      if (count == 0) check(why.empty());
+    }
+  }
   return 0;
 }
