@@ -42,6 +42,7 @@ import os
 import pickle
 import random
 import re
+import shutil
 import signal
 import socket
 import socketserver
@@ -960,6 +961,8 @@ def run(calls, seed, modules=None, hang=60.0, quiet=False, trail=None):
         os.close(trail_fd)
     if frame is not None:
         stop_wx(app, frame)
+    os.chdir(ROOT)
+    shutil.rmtree(work, ignore_errors=True)  # kept only when the run dies
     return {
         "calls": made, "seed": seed, "kinds_tried": len(tried), "kinds": len(kinds),
         "functions": len(plan), "loaded": sum("targets" in i for i in found.values()),
