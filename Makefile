@@ -64,7 +64,11 @@ test-cpp: build
 test-python: build
 	QUIROVA_STAGE=$(CURDIR)/$(BUILD)/stage $(XVFB) $(PY) -m pytest -q tests/python
 
-# The whole suite again with address and undefined-behaviour sanitizers.
+# The whole suite again with address and undefined-behaviour sanitizers;
+# the C++ tests with LeakSanitizer too.  In the interpreter, leak detection
+# is off (it keeps its own objects until exit) and an allocation too large
+# to make fails as it does without the sanitizer (MemoryError), instead of
+# ending the process.
 SAN_BUILD := $(BUILD)-sanitize
 SAN_PRELOAD = $(shell gcc -print-file-name=libasan.so) $(shell gcc -print-file-name=libubsan.so)
 test-sanitize: deps
@@ -72,7 +76,7 @@ test-sanitize: deps
 	ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=exitcode=23 \
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  $(SAN_BUILD)/quirova_cpp_tests --gtest_brief=1
-	LD_PRELOAD="$(SAN_PRELOAD)" ASAN_OPTIONS=detect_leaks=0 \
+	LD_PRELOAD="$(SAN_PRELOAD)" ASAN_OPTIONS=detect_leaks=0:allocator_may_return_null=1 \
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  QUIROVA_STAGE=$(CURDIR)/$(SAN_BUILD)/stage $(XVFB) $(PY) -m pytest -q -p no:cacheprovider tests/python
 
