@@ -18,6 +18,7 @@ import shutil
 import signal
 import subprocess
 import sys
+import time
 
 import pytest
 
@@ -90,7 +91,10 @@ def revisa(carpeta, contenidos, muertes):
 
 def test_killed_after_varying_delays_the_file_is_old_or_new(tmp_path, hijo, contenidos):
     from Quirova.librerias.interfazVok_v23447.libreriaVOKA import almacenElementos as a
-    a.guardaInformacionJsonDB(str(tmp_path), NOMBRE, valor(0))
+    cero = valor(0)
+    inicio = time.monotonic()
+    a.guardaInformacionJsonDB(str(tmp_path), NOMBRE, cero)
+    guardado = time.monotonic() - inicio  # how long one save takes on this machine now
     orden, env = hijo
     rnd = random.Random(17)
     vistos = set()
@@ -98,8 +102,8 @@ def test_killed_after_varying_delays_the_file_is_old_or_new(tmp_path, hijo, cont
     for n in range(1, muertes + 1):
         proc = subprocess.Popen(orden + [str(tmp_path), "bucle"], stdout=subprocess.PIPE, env=env)
         assert proc.stdout.readline() == b"listo\n"
-        # a few saves' worth of delays, spread evenly with some jitter
-        espera = (n + rnd.random()) * 0.4 / muertes
+        # three saves' worth of delays, spread evenly with some jitter
+        espera = (n + rnd.random()) * 3 * guardado / muertes
         try:
             proc.wait(espera)
         except subprocess.TimeoutExpired:
