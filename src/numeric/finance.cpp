@@ -11,11 +11,164 @@ namespace quirova::num {
 
 namespace {
 
-// Years (i) appear in a double exponent; every count here is far below 2^53.
-double power(double base, std::int64_t i) { return std::pow(base, static_cast<double>(i)); }
+// base ** i as the interpreter's float power computes it: a base of exactly
+// 1.0 gives 1.0 without calling the C library (whose pow gives 1.0 as well,
+// so only the cost changes); any other base goes to the C library's pow.
+// Years (i) appear as a double exponent; every count here is far below 2^53.
+double power(double base, std::int64_t i) {
+  if (base == 1.0) return 1.0;
+  return quirova_libm_pow(base, static_cast<double>(i));
+}
+
+// ---------------------------------------------------------------------------
+// Filtered sign of the net present value.
+//
+// A search only needs the sign of formulaVan's value v at each rate.  The
+// filter computes a cheap approximation of the savings sum, with no pow
+// call, and a bound on its distance from the sum formulaVan computes; when
+// the bound leaves no doubt about the sign of v it decides, otherwise the
+// search calls formulaVan.  The decision is therefore always the one
+// formulaVan's own value gives: brackets and results are identical, only
+// the number of pow calls changes.
+//
+// Notation.  u = 2^-53 (unit roundoff of doubles, round to nearest);
+// gamma_k = k u / (1 - k u).  Inputs: I (inversionInicial), A (ahorro), C
+// (costes), L (vidaUtil), N = yearlyTerms(L) >= 1; qg = fl(1 + g) and
+// qd = fl(1 + r) are the same doubles in formulaVan and in the filter, so
+// they are exact inputs here.  The real terms are T_i = A (qg/qd)^i.
+//
+// 1. formulaVan's terms.  Main branch: P_g = pow(qg, i), P_d = pow(qd, i),
+//    t_i = fl(fl(A P_g) / P_d).  We rely on the C library's pow being
+//    within 4 ulps, |pow(x, y) / x^y - 1| <= 8u (glibc documents 1 ulp,
+//    its current pow 0.52 ulp); with two more roundings,
+//    |t_i / T_i - 1| <= (1+u)^2 (1+8u) / (1-8u) - 1 <= 18u (1 + 1e-10).
+//    Fallback branch (a power or the product out of range):
+//    t_i = fl(A pow(rho', i)) with rho' = fl(qg/qd) = rho (1 + d0):
+//    |t_i / T_i - 1| <= (1+u)^(i+1) (1+8u) - 1 <= (i + 9) u (1 + 1e-10).
+//    Either way, for i <= N: |t_i - T_i| <= (N + 18) u (1 + 1e-10) |T_i|,
+//    provided no result is subnormal (checked below).
+// 2. formulaVan's sum S_e = (..((0 + t_1) + t_2) ..) + t_N: recursive
+//    summation, |S_e - sum t_i| <= gamma_(N-1) sum |t_i| (Higham, Accuracy
+//    and Stability of Numerical Algorithms, 2nd ed., eq. 4.4).
+// 3. The filter's terms: t~_1 = fl(A rho'), t~_i = fl(t~_(i-1) rho'), so
+//    t~_i = T_i (1 + d0)^i prod_(k<=i) (1 + d_k): |t~_i / T_i - 1| <=
+//    gamma_(2i) <= gamma_(2N).  Its sum S_f is summed as in 2.
+// 4. Every T_i has the sign of A (rho > 0), so sum |T_i| = |sum T_i|.
+//    Adding 1 to 3, with N <= 10^4 (N u < 2e-12, so every second-order
+//    term is below 1e-10 of the first-order ones):
+//      |S_e - S_f| <= (5N + 16) u (1 + 1e-10) sum |T_i|
+//      sum |T_i|   <= |S_f| / (1 - 3N u (1 + 1e-10)).
+//    The filter takes B = fl((8N + 64) u |S_f|) (8N + 64 <= 2^17, so
+//    (8N + 64) u is exact and B carries one rounding).  The margin
+//    (3N + 48) u |S_f| > 48 u |S_f| covers the quotient above and the
+//    roundings of S_lo = fl(S_f - B) and S_hi = fl(S_f + B) (each at most
+//    u (|S_f| + B)), so S_lo <= S_e <= S_hi.
+// 5. formulaVan returns v = h(S_e) with h(S) = fl(fl(-I + S) - K), K =
+//    fl(C L).  Rounding to nearest is monotone and so is h: h(S_lo) <= v <=
+//    h(S_hi), infinities included (no NaN arises with I, K, S finite).  So
+//    h(S_lo) > 0 proves v > 0, h(S_hi) < 0 proves v < 0, and h(S_lo) ==
+//    h(S_hi) gives v itself.  Anything else goes to formulaVan.
+// 6. Range.  The bounds above hold when no power, product or term is
+//    subnormal and no sum overflows.  Per block of rates, with qd in
+//    [qd_min, qd_max] and i in [1, N], the filter requires, in binary
+//    logarithms (log2 of a double is within 1e-15 relative; i x over
+//    i in [1, N] is extreme at i = 1 or N):
+//      qg^i >= 2^-1000, qd^i >= 2^-1000, |A| qg^i >= 2^-1000,
+//      rho in [2^-1000, 2^1000] and |A| rho^i in [2^-1000, 2^1000]
+//    (|A| read as 1 when A is 0).  Then the main branch, when taken, works
+//    on normal numbers; a power or a product may overflow, but then the
+//    fallback branch's term is in range; the terms stay below 2^1000 and
+//    their sum below 2^1014.  The 22 binades to the limits (2^-1022, 2^1024)
+//    absorb every rounding of the logarithms and of rho' against rho.
+//    Rates outside the range, a non-positive qg or qd, or a non-finite I,
+//    A or K, go to formulaVan.
+// 7. N = 0: the sum is 0 in both, so h(0) is v itself.
+// ---------------------------------------------------------------------------
+
+static_assert(kMaxYearlyTerms <= 10000, "the bound of step 4 assumes N <= 10^4");
+
+constexpr int kBloque = 8;           // rates evaluated side by side
+constexpr double kBinadas = 1000.0;  // the range of step 6, in binades
+
+class FiltroVan {
+ public:
+  FiltroVan(const VanInputs& van, std::int64_t terms)
+      : I_(van.inversionInicial),
+        A_(van.ahorroEconomicoAnual),
+        K_(van.costesMantenimientoAnual * van.vidaUtil),
+        qg_(1.0 + van.tasaIncrementoPrecioEnergia),
+        terms_(terms),
+        n_(static_cast<double>(terms)),
+        coef_((8.0 * static_cast<double>(terms) + 64.0) * 0x1p-53) {
+    valido_ = std::isfinite(I_) && std::isfinite(A_) && std::isfinite(K_) &&
+              std::isfinite(qg_) && qg_ > 0.0;
+    if (valido_) {
+      lg_ = std::log2(qg_);
+      la_ = A_ != 0.0 ? std::log2(std::fabs(A_)) : 0.0;
+    }
+  }
+
+  // Whether the bounds hold for every rate in [tMin, tMax] (step 6).
+  bool cubre(double tMin, double tMax) const {
+    if (terms_ == 0) return true;  // step 7: nothing to bound
+    if (!valido_) return false;
+    const double qdMin = 1.0 + tMin, qdMax = 1.0 + tMax;
+    if (!(qdMin > 0.0) || !std::isfinite(qdMax)) return false;
+    const double ldMin = std::log2(qdMin), ldMax = std::log2(qdMax);
+    const double dLo = lg_ - ldMax, dHi = lg_ - ldMin;  // log2 of rho
+    const double M = kBinadas;
+    return minimo(lg_) >= -M && minimo(ldMin) >= -M && la_ + minimo(lg_) >= -M &&
+           dLo >= -M && dHi <= M && la_ + minimo(dLo) >= -M && la_ + maximo(dHi) <= M;
+  }
+
+  // Bounds lo <= v <= hi of formulaVan's value at each of k <= kBloque
+  // rates (steps 3 to 5).
+  void cotas(const double* tasas, int k, double* lo, double* hi) const {
+    double rho[kBloque], t[kBloque], s[kBloque];
+    for (int j = 0; j < kBloque; ++j) {
+      // Lanes past k repeat the last rate, so that every lane is defined.
+      const double qd = 1.0 + tasas[j < k ? j : k - 1];
+      rho[j] = qg_ / qd;
+      t[j] = A_ * rho[j];
+      s[j] = 0.0 + t[j];
+    }
+    if (terms_ == 0)
+      for (int j = 0; j < kBloque; ++j) s[j] = 0.0;
+    for (std::int64_t i = 2; i <= terms_; ++i) {
+      for (int j = 0; j < kBloque; ++j) {
+        t[j] = t[j] * rho[j];
+        s[j] = s[j] + t[j];
+      }
+    }
+    for (int j = 0; j < k; ++j) {
+      const double b = coef_ * std::fabs(s[j]);
+      lo[j] = (-I_ + (s[j] - b)) - K_;
+      hi[j] = (-I_ + (s[j] + b)) - K_;
+    }
+  }
+
+ private:
+  // Extremes of i x over i in [1, N].
+  double minimo(double x) const { return std::fmin(x, n_ * x); }
+  double maximo(double x) const { return std::fmax(x, n_ * x); }
+
+  double I_, A_, K_, qg_;
+  std::int64_t terms_;
+  double n_, coef_;
+  bool valido_ = false;
+  double lg_ = 0.0, la_ = 0.0;
+};
+
+Signo decide(double lo, double hi) {
+  if (lo > 0.0) return Signo::Positivo;
+  if (hi < 0.0) return Signo::Negativo;
+  if (lo == hi) return Signo::Nulo;  // v is lo itself: 0
+  return Signo::Indeciso;
+}
 
 // Walks `grid`, then `closing` if given, as funcionTirAproximacion does.
-Bracket search(const VanInputs& van, const RateGrid& grid, std::optional<double> closing) {
+Bracket search(const VanInputs& van, const RateGrid& grid, std::optional<double> closing,
+               Evaluacion modo) {
   Bracket b;
   b.lower = grid.start;
   const std::int64_t total = grid.count + (closing ? 1 : 0);
@@ -30,20 +183,74 @@ Bracket search(const VanInputs& van, const RateGrid& grid, std::optional<double>
         std::to_string(kMaxSearchTerms) + " terms one search may compute; use a larger step");
   }
 
-  for (std::int64_t k = 0; k < total; ++k) {
-    const double rate = k < grid.count ? grid[k] : *closing;
-    const double v = van.at(rate);
-    if (v > 0.0) b.lower = rate;
-    if (v < 0.0) {
-      b.found = true;
-      b.upper = rate;
-      return b;
+  const auto tasa = [&](std::int64_t idx) { return idx < grid.count ? grid[idx] : *closing; };
+  const FiltroVan filtro(van, terms);
+  // The range check once for the whole search when it covers every rate
+  // (the usual case); otherwise block by block.
+  // Rates 2 .. count-1 of a grid are start + k * delta, monotone in k, so
+  // the extremes of the whole search are among rates 0, 1, 2, the last one
+  // and the closing rate.
+  bool todoCubierto = false;
+  if (modo == Evaluacion::Filtrada) {
+    double wMin = tasa(0), wMax = wMin;
+    for (const std::int64_t idx : {std::int64_t{1}, std::int64_t{2}, grid.count - 1, total - 1}) {
+      if (idx <= 0 || idx >= total) continue;
+      wMin = std::fmin(wMin, tasa(idx));
+      wMax = std::fmax(wMax, tasa(idx));
+    }
+    todoCubierto = filtro.cubre(wMin, wMax);
+  }
+
+  double tasas[kBloque], lo[kBloque], hi[kBloque];
+  for (std::int64_t k0 = 0; k0 < total; k0 += kBloque) {
+    const int k = static_cast<int>(std::min<std::int64_t>(kBloque, total - k0));
+    for (int j = 0; j < k; ++j) tasas[j] = tasa(k0 + j);
+    bool filtrar = todoCubierto;
+    if (modo == Evaluacion::Filtrada && !filtrar) {
+      double tMin = tasas[0], tMax = tasas[0];
+      for (int j = 1; j < k; ++j) {
+        tMin = std::fmin(tMin, tasas[j]);
+        tMax = std::fmax(tMax, tasas[j]);
+      }
+      filtrar = filtro.cubre(tMin, tMax);
+    }
+    if (filtrar) filtro.cotas(tasas, k, lo, hi);
+
+    // Rates in order; formulaVan only where the filter cannot decide, so
+    // its errors arise exactly where they would without the filter.
+    for (int j = 0; j < k; ++j) {
+      const double rate = tasas[j];
+      Signo signo = filtrar ? decide(lo[j], hi[j]) : Signo::Indeciso;
+      if (signo == Signo::Indeciso) {
+        const double v = van.at(rate);
+        signo = v > 0.0 ? Signo::Positivo : v < 0.0 ? Signo::Negativo : Signo::Nulo;
+      }
+      if (signo == Signo::Positivo) b.lower = rate;
+      if (signo == Signo::Negativo) {
+        b.found = true;
+        b.upper = rate;
+        return b;
+      }
     }
   }
   return b;
 }
 
 }  // namespace
+
+Signo signoFiltrado(const VanInputs& van, double tasa) {
+  std::int64_t terms = 0;
+  try {
+    terms = yearlyTerms(van.vidaUtil);
+  } catch (const std::exception&) {
+    return Signo::Indeciso;
+  }
+  const FiltroVan filtro(van, terms);
+  if (!filtro.cubre(tasa, tasa)) return Signo::Indeciso;
+  double lo[kBloque], hi[kBloque];
+  filtro.cotas(&tasa, 1, lo, hi);
+  return decide(lo[0], hi[0]);
+}
 
 std::int64_t yearlyTerms(double vidaUtil) {
   const double n = std::trunc(vidaUtil + 1.0);
@@ -123,20 +330,19 @@ RateGrid rateGrid(double start, double stop, double step) {
 }
 
 Bracket funcionTirAproximacion(const VanInputs& van, double tasaInicial, double tasaFinal,
-                               double step) {
-  return search(van, rateGrid(tasaInicial, tasaFinal, step), std::nullopt);
+                               double step, Evaluacion modo) {
+  return search(van, rateGrid(tasaInicial, tasaFinal, step), std::nullopt, modo);
 }
 
-std::optional<double> tir(const std::vector<double>& arrayInversionInicial,
-                          double ahorroEconomicoAnual, double tasaIncrementoPrecioEnergia,
-                          const std::vector<double>& arrayCostesMantenimientoAnual,
-                          const std::vector<double>& arrayVidaUtil) {
+std::optional<double> tir(Serie arrayInversionInicial, double ahorroEconomicoAnual,
+                          double tasaIncrementoPrecioEnergia, Serie arrayCostesMantenimientoAnual,
+                          Serie arrayVidaUtil, Evaluacion modo) {
   if (arrayVidaUtil.empty()) {
     throw std::invalid_argument("tir: arrayVidaUtil is empty (max() arg is an empty sequence)");
   }
   // max() as the interpreter takes it: a later item replaces the current
   // one only when it compares greater.
-  double vidaMaxima = arrayVidaUtil.front();
+  double vidaMaxima = arrayVidaUtil[0];
   for (double v : arrayVidaUtil)
     if (v > vidaMaxima) vidaMaxima = v;
 
@@ -157,14 +363,14 @@ std::optional<double> tir(const std::vector<double>& arrayInversionInicial,
   const VanInputs van{inversionTotal, ahorroEconomicoAnual, tasaIncrementoPrecioEnergia, costes,
                       vidaMaxima};
 
-  Bracket b = search(van, rateGrid(0.0, 200.0, 0.1), std::nullopt);
+  Bracket b = search(van, rateGrid(0.0, 200.0, 0.1), std::nullopt, modo);
   if (!b.found) return std::nullopt;
   for (double step : {0.01, 0.001}) {
     // The previous upper rate is known to give a negative value; it closes
     // the finer grid, which stops one step short of it.
     const std::optional<double> closing =
         b.lower < b.upper ? std::optional<double>(b.upper) : std::nullopt;
-    b = search(van, rateGrid(b.lower, b.upper, step), closing);
+    b = search(van, rateGrid(b.lower, b.upper, step), closing, modo);
     if (!b.found) return std::nullopt;
   }
 

@@ -15,6 +15,20 @@ namespace fin = quirova::num;
 using quirova::py::real_arg;
 using quirova::py::real_sequence;
 
+namespace {
+
+// Whether a rate of return may take long enough for other threads to want
+// the interpreter meanwhile: any life past 60 years (up to 2000 rates of
+// that many terms each, a millisecond or more).  Shorter searches take a
+// few microseconds, less than handing the interpreter over and back.
+bool largo(const quirova::py::RealesLeidos& vidas) {
+  for (std::size_t k = 0; k < vidas.size(); ++k)
+    if (!(vidas.data()[k] <= 60.0)) return true;
+  return false;
+}
+
+}  // namespace
+
 QUIROVA_MODULE(rentabilidad, m) {
   m.doc() =
       "Profitability indicators of a set of improvement measures: net present\n"
@@ -114,18 +128,24 @@ QUIROVA_MODULE(rentabilidad, m) {
          nb::handle tasaIncrementoPrecioEnergia, nb::handle arrayCostesMantenimientoAnual,
          nb::handle arrayVidaUtil) -> nb::object {
         // Read in the order the calculation uses them.
-        const std::vector<double> vidas = real_sequence(arrayVidaUtil, "arrayVidaUtil");
-        const std::vector<double> inversiones =
-            real_sequence(arrayInversionInicial, "arrayInversionInicial");
+        quirova::py::RealesLeidos vidas, inversiones, costes;
+        real_sequence(arrayVidaUtil, "arrayVidaUtil", vidas);
+        real_sequence(arrayInversionInicial, "arrayInversionInicial", inversiones);
         const double ahorro = real_arg(ahorroEconomicoAnual, "ahorroEconomicoAnual");
         const double incremento =
             real_arg(tasaIncrementoPrecioEnergia, "tasaIncrementoPrecioEnergia");
-        const std::vector<double> costes =
-            real_sequence(arrayCostesMantenimientoAnual, "arrayCostesMantenimientoAnual");
+        real_sequence(arrayCostesMantenimientoAnual, "arrayCostesMantenimientoAnual", costes);
+        const auto calcula = [&] {
+          return fin::tir(fin::Serie(inversiones.data(), inversiones.size()), ahorro, incremento,
+                          fin::Serie(costes.data(), costes.size()),
+                          fin::Serie(vidas.data(), vidas.size()));
+        };
         std::optional<double> r;
-        {
+        if (largo(vidas)) {
           nb::gil_scoped_release unlocked;  // up to a fraction of a second of pure C++
-          r = fin::tir(inversiones, ahorro, incremento, costes, vidas);
+          r = calcula();
+        } else {
+          r = calcula();
         }
         if (!r) return nb::none();
         return nb::float_(*r);
