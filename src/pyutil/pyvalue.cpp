@@ -35,17 +35,21 @@ nb::str format_fixed2(nb::handle v) {
   return text;
 }
 
-nb::object global_name(nb::handle globals, const char* name) {
-  PyObject* v = PyDict_GetItemWithError(globals.ptr(), nb::str(name).ptr());
+nb::object global_name(nb::handle globals, nb::handle name) {
+  PyObject* v = PyDict_GetItemWithError(globals.ptr(), name.ptr());
   if (v) return nb::borrow(v);
   if (PyErr_Occurred()) throw nb::python_error();
   nb::object builtins = nb::module_::import_("builtins");
-  PyObject* b = PyObject_GetAttrString(builtins.ptr(), name);
+  PyObject* b = PyObject_GetAttr(builtins.ptr(), name.ptr());
   if (b) return nb::steal(b);
   if (!PyErr_ExceptionMatches(PyExc_AttributeError)) throw nb::python_error();
   PyErr_Clear();
-  PyErr_Format(PyExc_NameError, "name '%s' is not defined", name);
+  PyErr_Format(PyExc_NameError, "name '%U' is not defined", name.ptr());
   throw nb::python_error();
+}
+
+nb::object global_name(nb::handle globals, const char* name) {
+  return global_name(globals, nb::str(name));
 }
 
 nb::object path_join(std::initializer_list<nb::handle> parts) {

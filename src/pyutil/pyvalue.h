@@ -30,6 +30,8 @@ nb::str format_fixed2(nb::handle v);
 // The global `name` as code of a module with namespace `globals` sees it:
 // the namespace's entry, else the built-in of that name, else NameError.
 nb::object global_name(nb::handle globals, const char* name);
+// The same with the name given as a str (a key made once, for hot calls).
+nb::object global_name(nb::handle globals, nb::handle name);
 
 // os.path.join(parts...)
 nb::object path_join(std::initializer_list<nb::handle> parts);
