@@ -20,6 +20,23 @@ double power(double base, std::int64_t i) {
   return quirova_libm_pow(base, static_cast<double>(i));
 }
 
+// Year i's term of formulaVan's sum, ahorro * crecimiento^i / descuento^i,
+// with num = power(crecimiento, i).
+inline double termino(double ahorro, double crecimiento, double num, double descuento,
+                      std::int64_t i) {
+  const double den = power(descuento, i);
+  // Product first, then the division.
+  double term = std::numeric_limits<double>::quiet_NaN();
+  if (std::isfinite(num) && std::isfinite(den) && den != 0.0) term = ahorro * num / den;
+  if (!std::isfinite(term)) {
+    // A power or the product left the range of doubles (long lives at
+    // high rates): the same term as one power of the ratio, which stays
+    // in range or goes to 0 or infinity as the term itself does.
+    term = ahorro * power(crecimiento / descuento, i);
+  }
+  return term;
+}
+
 // ---------------------------------------------------------------------------
 // Filtered sign of the net present value.
 //
@@ -69,19 +86,20 @@ double power(double base, std::int64_t i) {
 //    h(S_lo) > 0 proves v > 0, h(S_hi) < 0 proves v < 0, and h(S_lo) ==
 //    h(S_hi) gives v itself.  Anything else goes to formulaVan.
 // 6. Range.  The bounds above hold when no power, product or term is
-//    subnormal and no sum overflows.  Per block of rates, with qd in
-//    [qd_min, qd_max] and i in [1, N], the filter requires, in binary
-//    logarithms (log2 of a double is within 1e-15 relative; i x over
-//    i in [1, N] is extreme at i = 1 or N):
+//    subnormal and no sum overflows.  For rates with qd in [qd_min, qd_max]
+//    and i in [1, N], the filter requires, in binary logarithms (i x over
+//    i in [1, N] is extreme at i = 1 or i = N):
 //      qg^i >= 2^-1000, qd^i >= 2^-1000, |A| qg^i >= 2^-1000,
 //      rho in [2^-1000, 2^1000] and |A| rho^i in [2^-1000, 2^1000]
 //    (|A| read as 1 when A is 0).  Then the main branch, when taken, works
 //    on normal numbers; a power or a product may overflow, but then the
 //    fallback branch's term is in range; the terms stay below 2^1000 and
-//    their sum below 2^1014.  The 22 binades to the limits (2^-1022, 2^1024)
-//    absorb every rounding of the logarithms and of rho' against rho.
-//    Rates outside the range, a non-positive qg or qd, or a non-finite I,
-//    A or K, go to formulaVan.
+//    their sum below 2^1014.  The logarithms are bounded without the C
+//    library: x = m 2^e with m in [1, 2), and log2 m lies between the chord
+//    m - 1 and the tangent (m - 1) / ln 2 of the concave log2.  The 22
+//    binades to the limits (2^-1022, 2^1024) absorb the roundings of these
+//    bounds and of rho' against rho.  Rates outside the range, a
+//    non-positive qg or qd, or a non-finite I, A or K, go to formulaVan.
 // 7. N = 0: the sum is 0 in both, so h(0) is v itself.
 // ---------------------------------------------------------------------------
 
@@ -89,6 +107,18 @@ static_assert(kMaxYearlyTerms <= 10000, "the bound of step 4 assumes N <= 10^4")
 
 constexpr int kBloque = 8;           // rates evaluated side by side
 constexpr double kBinadas = 1000.0;  // the range of step 6, in binades
+
+// Bounds lo <= log2(x) <= hi of a positive finite x (step 6).
+struct Log2 {
+  double lo, hi;
+  explicit Log2(double x) {
+    int e = 0;
+    const double m = 2.0 * std::frexp(x, &e);  // x = m 2^(e - 1), m in [1, 2)
+    const double binada = static_cast<double>(e - 1);
+    lo = binada + (m - 1.0);
+    hi = binada + (m - 1.0) * 1.4426950408889634;
+  }
+};
 
 class FiltroVan {
  public:
@@ -102,23 +132,31 @@ class FiltroVan {
         coef_((8.0 * static_cast<double>(terms) + 64.0) * 0x1p-53) {
     valido_ = std::isfinite(I_) && std::isfinite(A_) && std::isfinite(K_) &&
               std::isfinite(qg_) && qg_ > 0.0;
-    if (valido_) {
-      lg_ = std::log2(qg_);
-      la_ = A_ != 0.0 ? std::log2(std::fabs(A_)) : 0.0;
-    }
   }
 
-  // Whether the bounds hold for every rate in [tMin, tMax] (step 6).
+  std::int64_t terms() const { return terms_; }
+
+  // Whether the bounds hold for every rate in [tMin, tMax] (step 6).  The
+  // last range found good is remembered: the finer stages of tir search
+  // inside the first one's.
   bool cubre(double tMin, double tMax) const {
     if (terms_ == 0) return true;  // step 7: nothing to bound
     if (!valido_) return false;
+    if (cubiertoMin_ <= tMin && tMax <= cubiertoMax_) return true;
     const double qdMin = 1.0 + tMin, qdMax = 1.0 + tMax;
     if (!(qdMin > 0.0) || !std::isfinite(qdMax)) return false;
-    const double ldMin = std::log2(qdMin), ldMax = std::log2(qdMax);
-    const double dLo = lg_ - ldMax, dHi = lg_ - ldMin;  // log2 of rho
+    const Log2 lg(qg_), ldMin(qdMin), ldMax(qdMax);
+    const Log2 la(A_ != 0.0 ? std::fabs(A_) : 1.0);
+    const double dLo = lg.lo - ldMax.hi, dHi = lg.hi - ldMin.lo;  // log2 of rho
     const double M = kBinadas;
-    return minimo(lg_) >= -M && minimo(ldMin) >= -M && la_ + minimo(lg_) >= -M &&
-           dLo >= -M && dHi <= M && la_ + minimo(dLo) >= -M && la_ + maximo(dHi) <= M;
+    const bool ok = minimo(lg.lo) >= -M && minimo(ldMin.lo) >= -M &&
+                    la.lo + minimo(lg.lo) >= -M && dLo >= -M && dHi <= M &&
+                    la.lo + minimo(dLo) >= -M && la.hi + maximo(dHi) <= M;
+    if (ok) {
+      cubiertoMin_ = tMin;
+      cubiertoMax_ = tMax;
+    }
+    return ok;
   }
 
   // Bounds lo <= v <= hi of formulaVan's value at each of k <= kBloque
@@ -149,14 +187,15 @@ class FiltroVan {
 
  private:
   // Extremes of i x over i in [1, N].
-  double minimo(double x) const { return std::fmin(x, n_ * x); }
-  double maximo(double x) const { return std::fmax(x, n_ * x); }
+  double minimo(double x) const { return x < 0.0 ? n_ * x : x; }
+  double maximo(double x) const { return x > 0.0 ? n_ * x : x; }
 
   double I_, A_, K_, qg_;
   std::int64_t terms_;
   double n_, coef_;
   bool valido_ = false;
-  double lg_ = 0.0, la_ = 0.0;
+  mutable double cubiertoMin_ = std::numeric_limits<double>::infinity();
+  mutable double cubiertoMax_ = -std::numeric_limits<double>::infinity();
 };
 
 Signo decide(double lo, double hi) {
@@ -167,16 +206,17 @@ Signo decide(double lo, double hi) {
 }
 
 // Walks `grid`, then `closing` if given, as funcionTirAproximacion does.
+// `filtro` is the filter of `van`'s inputs (shared by the stages of tir).
 Bracket search(const VanInputs& van, const RateGrid& grid, std::optional<double> closing,
-               Evaluacion modo) {
+               Evaluacion modo, const FiltroVan* filtro = nullptr) {
   Bracket b;
   b.lower = grid.start;
   const std::int64_t total = grid.count + (closing ? 1 : 0);
   if (total <= 0) return b;
 
-  const std::int64_t terms = yearlyTerms(van.vidaUtil);
+  const std::int64_t terms = filtro ? filtro->terms() : yearlyTerms(van.vidaUtil);
   const std::int64_t perRate = terms > 0 ? terms : 1;
-  if (total > kMaxSearchTerms / perRate) {
+  if (total > kMaxSearchTerms || total * perRate > kMaxSearchTerms) {
     throw std::invalid_argument(
         "funcionTirAproximacion: " + std::to_string(total) + " rates of " +
         std::to_string(terms) + " yearly terms each exceed the " +
@@ -184,21 +224,22 @@ Bracket search(const VanInputs& van, const RateGrid& grid, std::optional<double>
   }
 
   const auto tasa = [&](std::int64_t idx) { return idx < grid.count ? grid[idx] : *closing; };
-  const FiltroVan filtro(van, terms);
+  const FiltroVan propio(van, terms);
+  if (!filtro) filtro = &propio;
   // The range check once for the whole search when it covers every rate
-  // (the usual case); otherwise block by block.
-  // Rates 2 .. count-1 of a grid are start + k * delta, monotone in k, so
-  // the extremes of the whole search are among rates 0, 1, 2, the last one
-  // and the closing rate.
+  // (the usual case); otherwise block by block.  Rates 2 .. count-1 of a
+  // grid are start + k * delta, monotone in k, so the extremes of the whole
+  // search are among rates 0, 1, 2, the last one and the closing rate.
   bool todoCubierto = false;
   if (modo == Evaluacion::Filtrada) {
     double wMin = tasa(0), wMax = wMin;
     for (const std::int64_t idx : {std::int64_t{1}, std::int64_t{2}, grid.count - 1, total - 1}) {
       if (idx <= 0 || idx >= total) continue;
-      wMin = std::fmin(wMin, tasa(idx));
-      wMax = std::fmax(wMax, tasa(idx));
+      const double t = tasa(idx);
+      if (t < wMin) wMin = t;
+      if (t > wMax) wMax = t;
     }
-    todoCubierto = filtro.cubre(wMin, wMax);
+    todoCubierto = filtro->cubre(wMin, wMax);
   }
 
   double tasas[kBloque], lo[kBloque], hi[kBloque];
@@ -209,12 +250,12 @@ Bracket search(const VanInputs& van, const RateGrid& grid, std::optional<double>
     if (modo == Evaluacion::Filtrada && !filtrar) {
       double tMin = tasas[0], tMax = tasas[0];
       for (int j = 1; j < k; ++j) {
-        tMin = std::fmin(tMin, tasas[j]);
-        tMax = std::fmax(tMax, tasas[j]);
+        if (tasas[j] < tMin) tMin = tasas[j];
+        if (tasas[j] > tMax) tMax = tasas[j];
       }
-      filtrar = filtro.cubre(tMin, tMax);
+      filtrar = filtro->cubre(tMin, tMax);
     }
-    if (filtrar) filtro.cotas(tasas, k, lo, hi);
+    if (filtrar) filtro->cotas(tasas, k, lo, hi);
 
     // Rates in order; formulaVan only where the filter cannot decide, so
     // its errors arise exactly where they would without the filter.
@@ -283,24 +324,38 @@ double formulaVan(double inversionInicial, double ahorroEconomicoAnual,
   }
 
   double ahorrosFuturos = 0.0;
-  for (std::int64_t i = 1; i <= terms; ++i) {
-    const double num = power(crecimiento, i);
-    const double den = power(descuento, i);
-    // Product first, then the division, term by term in year order.
-    double term = std::numeric_limits<double>::quiet_NaN();
-    if (std::isfinite(num) && std::isfinite(den) && den != 0.0) {
-      term = ahorroEconomicoAnual * num / den;
-    }
-    if (!std::isfinite(term)) {
-      // A power or the product left the range of doubles (long lives at
-      // high rates): the same term as one power of the ratio, which stays
-      // in range or goes to 0 or infinity as the term itself does.
-      term = ahorroEconomicoAnual * power(crecimiento / descuento, i);
-    }
-    ahorrosFuturos += term;
-  }
+  for (std::int64_t i = 1; i <= terms; ++i)
+    ahorrosFuturos += termino(ahorroEconomicoAnual, crecimiento, power(crecimiento, i), descuento, i);
   return -inversionInicial + ahorrosFuturos - costesMantenimientoAnual * vidaUtil;
 }
+
+namespace {
+
+// formulaVan at two rates in one pass over the years (the interpolation of
+// tir): each value takes exactly formulaVan's operations, the growth power
+// is taken once for both, and the two rates' powers interleave.
+void formulaVanPar(const VanInputs& van, double tasaA, double tasaB, double& vA, double& vB) {
+  const std::int64_t terms = yearlyTerms(van.vidaUtil);
+  const double crecimiento = 1.0 + van.tasaIncrementoPrecioEnergia;
+  const double descuentoA = 1.0 + tasaA, descuentoB = 1.0 + tasaB;
+  if ((descuentoA == 0.0 || descuentoB == 0.0) && terms > 0) {
+    vA = van.at(tasaA);  // raises as formulaVan does, in the same order
+    vB = van.at(tasaB);
+    return;
+  }
+  const double A = van.ahorroEconomicoAnual;
+  double sumaA = 0.0, sumaB = 0.0;
+  for (std::int64_t i = 1; i <= terms; ++i) {
+    const double num = power(crecimiento, i);
+    sumaA += termino(A, crecimiento, num, descuentoA, i);
+    sumaB += termino(A, crecimiento, num, descuentoB, i);
+  }
+  const double mantenimiento = van.costesMantenimientoAnual * van.vidaUtil;
+  vA = -van.inversionInicial + sumaA - mantenimiento;
+  vB = -van.inversionInicial + sumaB - mantenimiento;
+}
+
+}  // namespace
 
 RateGrid rateGrid(double start, double stop, double step) {
   RateGrid g;
@@ -363,20 +418,23 @@ std::optional<double> tir(Serie arrayInversionInicial, double ahorroEconomicoAnu
   const VanInputs van{inversionTotal, ahorroEconomicoAnual, tasaIncrementoPrecioEnergia, costes,
                       vidaMaxima};
 
-  Bracket b = search(van, rateGrid(0.0, 200.0, 0.1), std::nullopt, modo);
+  // One filter for the three stages (yearlyTerms raises here for a life
+  // it refuses, before any search, as the first search would).
+  const FiltroVan filtro(van, yearlyTerms(van.vidaUtil));
+  Bracket b = search(van, rateGrid(0.0, 200.0, 0.1), std::nullopt, modo, &filtro);
   if (!b.found) return std::nullopt;
   for (double step : {0.01, 0.001}) {
     // The previous upper rate is known to give a negative value; it closes
     // the finer grid, which stops one step short of it.
     const std::optional<double> closing =
         b.lower < b.upper ? std::optional<double>(b.upper) : std::nullopt;
-    b = search(van, rateGrid(b.lower, b.upper, step), closing, modo);
+    b = search(van, rateGrid(b.lower, b.upper, step), closing, modo, &filtro);
     if (!b.found) return std::nullopt;
   }
 
   const double a = b.lower;
-  const double vA = van.at(a);
-  const double vB = van.at(b.upper);
+  double vA = 0.0, vB = 0.0;
+  formulaVanPar(van, a, b.upper, vA, vB);
   const double den = vA - vB;
   if (den == 0.0) throw FloatDivisionByZero("tir: float division by zero in the interpolation");
   return a - (a - b.upper) * vA / den;
