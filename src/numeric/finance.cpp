@@ -105,7 +105,10 @@ inline double termino(double ahorro, double crecimiento, double num, double desc
 
 static_assert(kMaxYearlyTerms <= 10000, "the bound of step 4 assumes N <= 10^4");
 
-constexpr int kBloque = 8;           // rates evaluated side by side
+// Rates evaluated side by side: a search's first block is short (most
+// searches end within a few rates), the next ones full.
+constexpr int kBloque = 8;
+constexpr int kPrimerBloque = 4;
 constexpr double kBinadas = 1000.0;  // the range of step 6, in binades
 
 // Bounds lo <= log2(x) <= hi of a positive finite x (step 6).
@@ -159,11 +162,12 @@ class FiltroVan {
     return ok;
   }
 
-  // Bounds lo <= v <= hi of formulaVan's value at each of k <= kBloque
-  // rates (steps 3 to 5).
+  // Bounds lo <= v <= hi of formulaVan's value at each of k <= L rates
+  // (steps 3 to 5).
+  template <int L>
   void cotas(const double* tasas, int k, double* lo, double* hi) const {
-    double rho[kBloque], t[kBloque], s[kBloque];
-    for (int j = 0; j < kBloque; ++j) {
+    double rho[L], t[L], s[L];
+    for (int j = 0; j < L; ++j) {
       // Lanes past k repeat the last rate, so that every lane is defined.
       const double qd = 1.0 + tasas[j < k ? j : k - 1];
       rho[j] = qg_ / qd;
@@ -171,9 +175,9 @@ class FiltroVan {
       s[j] = 0.0 + t[j];
     }
     if (terms_ == 0)
-      for (int j = 0; j < kBloque; ++j) s[j] = 0.0;
+      for (int j = 0; j < L; ++j) s[j] = 0.0;
     for (std::int64_t i = 2; i <= terms_; ++i) {
-      for (int j = 0; j < kBloque; ++j) {
+      for (int j = 0; j < L; ++j) {
         t[j] = t[j] * rho[j];
         s[j] = s[j] + t[j];
       }
@@ -243,8 +247,9 @@ Bracket search(const VanInputs& van, const RateGrid& grid, std::optional<double>
   }
 
   double tasas[kBloque], lo[kBloque], hi[kBloque];
-  for (std::int64_t k0 = 0; k0 < total; k0 += kBloque) {
-    const int k = static_cast<int>(std::min<std::int64_t>(kBloque, total - k0));
+  for (std::int64_t k0 = 0; k0 < total;) {
+    const int bloque = k0 == 0 ? kPrimerBloque : kBloque;
+    const int k = static_cast<int>(std::min<std::int64_t>(bloque, total - k0));
     for (int j = 0; j < k; ++j) tasas[j] = tasa(k0 + j);
     bool filtrar = todoCubierto;
     if (modo == Evaluacion::Filtrada && !filtrar) {
@@ -255,7 +260,12 @@ Bracket search(const VanInputs& van, const RateGrid& grid, std::optional<double>
       }
       filtrar = filtro->cubre(tMin, tMax);
     }
-    if (filtrar) filtro->cotas(tasas, k, lo, hi);
+    if (filtrar) {
+      if (bloque == kPrimerBloque)
+        filtro->cotas<kPrimerBloque>(tasas, k, lo, hi);
+      else
+        filtro->cotas<kBloque>(tasas, k, lo, hi);
+    }
 
     // Rates in order; formulaVan only where the filter cannot decide, so
     // its errors arise exactly where they would without the filter.
@@ -273,6 +283,7 @@ Bracket search(const VanInputs& van, const RateGrid& grid, std::optional<double>
         return b;
       }
     }
+    k0 += k;
   }
   return b;
 }
@@ -289,7 +300,7 @@ Signo signoFiltrado(const VanInputs& van, double tasa) {
   const FiltroVan filtro(van, terms);
   if (!filtro.cubre(tasa, tasa)) return Signo::Indeciso;
   double lo[kBloque], hi[kBloque];
-  filtro.cotas(&tasa, 1, lo, hi);
+  filtro.cotas<1>(&tasa, 1, lo, hi);
   return decide(lo[0], hi[0]);
 }
 
