@@ -56,8 +56,8 @@ inline double termino(double ahorro, double crecimiento, double num, double desc
 //
 // 1. formulaVan's terms.  Main branch: P_g = pow(qg, i), P_d = pow(qd, i),
 //    t_i = fl(fl(A P_g) / P_d).  We rely on the C library's pow being
-//    within 4 ulps, |pow(x, y) / x^y - 1| <= 8u (glibc documents 1 ulp,
-//    its current pow 0.52 ulp); with two more roundings,
+//    within 4 ulps, |pow(x, y) / x^y - 1| <= 8u (glibc's and musl's pow
+//    state a worst case of 0.54 ulp); with two more roundings,
 //    |t_i / T_i - 1| <= (1+u)^2 (1+8u) / (1-8u) - 1 <= 18u (1 + 1e-10).
 //    Fallback branch (a power or the product out of range):
 //    t_i = fl(A pow(rho', i)) with rho' = fl(qg/qd) = rho (1 + d0):
