@@ -12,6 +12,7 @@ MODULES = [
     "Quirova.librerias.interfazVok_v23447.ISO52016.vidrioSimplificado",
     "Quirova.librerias.interfazVok_v23447.EN13363.pantallasSolares",
     "Quirova.librerias.interfazVok_v23447.transmisionPersianas",
+    "Quirova.librerias.interfazVok_v23447.fraccionCierre",
     "Quirova.librerias.interfazVok_v23447.rentabilidad",
     "Quirova.emisorInforme",
 ]
