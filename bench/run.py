@@ -237,13 +237,14 @@ def import_rows(env):
     return rows
 
 
-def core_rows():
+def core_rows(env):
     rows = []
     for exe in sorted(glob.glob(os.path.join(BUILD, "bench_*"))):
         if not (os.path.isfile(exe) and os.access(exe, os.X_OK)):
             continue
         print("running %s ..." % os.path.basename(exe), file=sys.stderr, flush=True)
-        proc = subprocess.run([exe, "--benchmark_format=json"], capture_output=True, text=True)
+        proc = subprocess.run([exe, "--benchmark_format=json"], env=env, capture_output=True,
+                              text=True)
         try:
             data = json.loads(proc.stdout)
         except ValueError:
@@ -252,6 +253,10 @@ def core_rows():
             continue
         scale = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}
         for b in data.get("benchmarks", []):
+            if b.get("error_occurred"):
+                rows.append({"name": "core " + b["name"], "case": "skipped", "time": None,
+                             "note": b.get("error_message", ""), "_group": "core"})
+                continue
             rows.append({"name": "core " + b["name"], "case": "numeric core, no interpreter",
                          "time": b["cpu_time"] * scale.get(b.get("time_unit", "ns"), 1e-9),
                          "_group": "core"})
@@ -275,7 +280,7 @@ def main(argv=None):
         if not args.no_imports and not args.only:
             rows += import_rows(env)
         if not args.no_core and not args.only:
-            rows += core_rows()
+            rows += core_rows(env)
     finally:
         shutil.rmtree(work, ignore_errors=True)
 
