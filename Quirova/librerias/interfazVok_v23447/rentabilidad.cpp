@@ -4,6 +4,8 @@
 // the host's arguments and maps the core's errors to the interpreter's.
 #include <nanobind/nanobind.h>
 
+#include <cmath>
+
 #include "pyutil/module.h"
 
 #include "numeric/finance.h"
@@ -16,14 +18,25 @@ using quirova::py::real_sequence;
 
 namespace {
 
+bool finitos(const quirova::py::RealesLeidos& v) {
+  for (std::size_t k = 0; k < v.size(); ++k)
+    if (!std::isfinite(v.data()[k])) return false;
+  return true;
+}
+
 // Whether a rate of return may take long enough for other threads to want
-// the interpreter meanwhile: any life past 60 years (up to 2000 rates of
-// that many terms each, a millisecond or more).  Shorter searches take a
-// few microseconds, less than handing the interpreter over and back.
-bool largo(const quirova::py::RealesLeidos& vidas) {
+// the interpreter meanwhile: a life past 60 years (up to 2000 rates of that
+// many terms each), or inputs the numeric core's filter leaves to the exact
+// evaluation at every rate (amounts that are not finite, an escalation of
+// -1 or less).  Other searches take microseconds, less than handing the
+// interpreter over and back.
+bool puedeTardar(const quirova::py::RealesLeidos& vidas,
+                 const quirova::py::RealesLeidos& inversiones,
+                 const quirova::py::RealesLeidos& costes, double ahorro, double incremento) {
   for (std::size_t k = 0; k < vidas.size(); ++k)
     if (!(vidas.data()[k] <= 60.0)) return true;
-  return false;
+  return !(std::isfinite(ahorro) && incremento > -1.0 && std::isfinite(incremento) &&
+           finitos(inversiones) && finitos(costes));
 }
 
 }  // namespace
@@ -138,7 +151,7 @@ QUIROVA_MODULE(rentabilidad, m) {
                           fin::Serie(vidas.data(), vidas.size()));
         };
         std::optional<double> r;
-        if (largo(vidas)) {
+        if (puedeTardar(vidas, inversiones, costes, ahorro, incremento)) {
           nb::gil_scoped_release unlocked;  // up to a fraction of a second of pure C++
           r = calcula();
         } else {
