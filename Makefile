@@ -12,7 +12,7 @@ JOBS      ?= $(shell nproc 2>/dev/null || echo 2)
 SHARED    ?= $(abspath $(CURDIR)/../shared)
 
 DEB_PACKAGES := python3 python3-dev python3-venv python3-numpy python3-wxgtk4.0 \
-                python3-lxml cmake make g++ libgtest-dev libbenchmark-dev xvfb xauth
+                python3-lxml python3-matplotlib cmake make g++ libgtest-dev libbenchmark-dev xvfb xauth
 PIP_PACKAGES := nanobind==2.12.0 pytest scikit-build-core
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)

@@ -16,7 +16,7 @@ from Calculos import coeficientesZona, funcionesCalculo, listados, listadosWeb
 from ejemplos import EJEMPLOS, cargaEdificio
 from modeloEdificio import aplicaCambios
 from moduloXML import funcionesXML as fx
-from moduloXML.archivoXML import SECCIONES, ArchivoXML
+from moduloXML.archivoXML import ELEMENTOS_ENTEROS, SECCIONES, ArchivoXML
 
 try:   # schema validation needs lxml; layout checks use the standard parser
     from lxml import etree as lxml_etree
@@ -560,6 +560,55 @@ def test_value_rendering(valor, texto):
     xml.IdentificacionEdificio(NombreDelEdificio=valor)
     raiz = etree.fromstring(xml.generaXML())
     assert raiz.find("IdentificacionEdificio/NombreDelEdificio").text == texto
+
+
+@pytest.mark.parametrize("valor, texto", [
+    (VACIO, "99999999"),          # the sentinel cannot be an integer: truncated
+    (49.0, "49"),
+    (-0.7, "0"),
+    (12, "12"),
+    ("13", "13"),                 # text is the writer's: written as given
+])
+def test_integer_elements_truncate_floats(valor, texto):
+    xml = ArchivoXML()
+    xml.DatosGeneralesyGeometria(NumeroDePlantasBajoRasante=valor,
+                                 NumeroDePlantasSobreRasante=VACIO,
+                                 PorcentajeSuperficieHabitableCalefactada=valor)
+    xml.PorcentajeSuperficieAcristalada(SO=valor)
+    raiz = etree.fromstring(xml.generaXML())
+    for ruta in ("NumeroDePlantasBajoRasante", "PorcentajeSuperficieHabitableCalefactada",
+                 "PorcentajeSuperficieAcristalada/SO"):
+        assert raiz.find("DatosGeneralesyGeometria/" + ruta).text == texto
+    # a text element keeps the float's digits
+    assert raiz.find("DatosGeneralesyGeometria/NumeroDePlantasSobreRasante").text \
+        == "99999999.99"
+    with pytest.raises(ValueError):
+        xml.PorcentajeSuperficieAcristalada(N=float("inf"))
+        xml.generaXML()
+
+
+def test_integer_elements_are_those_of_the_schema(shared_dir):
+    """ELEMENTOS_ENTEROS names every xs:integer element of the schema."""
+    ruta = os.path.join(shared_dir, "certificate-xml",
+                        "DatosEnergeticosDelEdificioSchema20.xsd")
+    if not os.path.exists(ruta):
+        pytest.skip("official schema not available")
+    xs = "{http://www.w3.org/2001/XMLSchema}"
+    enteros = set()
+
+    def recorre(nodo, padre):
+        for hijo in nodo:
+            nombre = padre
+            if hijo.tag == xs + "element":
+                if hijo.get("type") == "xs:integer":
+                    enteros.add((padre, hijo.get("name")))
+                nombre = hijo.get("name")
+            recorre(hijo, nombre)
+    recorre(etree.parse(ruta).getroot(), None)
+    # the general data are a named type: its elements hang from the section
+    enteros = set(("DatosGeneralesyGeometria", n) if p is None else (p, n)
+                  for p, n in enteros)
+    assert enteros == set(ELEMENTOS_ENTEROS)
 
 
 def test_nested_values_and_cdata():
