@@ -18,6 +18,8 @@
 
 #include <functional>
 #include <initializer_list>
+#include <string>
+#include <utility>
 
 #include "pyutil/pyvalue.h"
 #include "pyutil/writer_errors.h"
@@ -434,6 +436,373 @@ void getPuentesTermicos(nb::handle xml, nb::handle puentesTermicos) try {
 }
 
 // ---------------------------------------------------------------------------
+// Demand, consumption and emissions; rating; improvement measures
+
+// a + b, a - b, a * b with the interpreter's own arithmetic.
+nb::object suma(nb::handle a, nb::handle b) {
+  PyObject* r = PyNumber_Add(a.ptr(), b.ptr());
+  if (!r) throw nb::python_error();
+  return nb::steal(r);
+}
+nb::object resta(nb::handle a, nb::handle b) {
+  PyObject* r = PyNumber_Subtract(a.ptr(), b.ptr());
+  if (!r) throw nb::python_error();
+  return nb::steal(r);
+}
+nb::object producto(nb::handle a, nb::handle b) {
+  PyObject* r = PyNumber_Multiply(a.ptr(), b.ptr());
+  if (!r) throw nb::python_error();
+  return nb::steal(r);
+}
+// a < b and a != b, as truth values.
+bool menor(nb::handle a, nb::handle b) {
+  int r = PyObject_RichCompareBool(a.ptr(), b.ptr(), Py_LT);
+  if (r < 0) throw nb::python_error();
+  return r == 1;
+}
+bool distinto(nb::handle a, nb::handle b) {
+  int r = PyObject_RichCompareBool(a.ptr(), b.ptr(), Py_NE);
+  if (r < 0) throw nb::python_error();
+  return r == 1;
+}
+
+// fn(**kw) with the keywords of a dictionary, in its order.
+nb::object call_dict(nb::handle fn, nb::handle kwargs) {
+  nb::object vacia = nb::steal(PyTuple_New(0));
+  if (!vacia.is_valid()) throw nb::python_error();
+  PyObject* r = PyObject_Call(fn.ptr(), vacia.ptr(), kwargs.ptr());
+  if (!r) throw nb::python_error();
+  return nb::steal(r);
+}
+
+constexpr const char* kNoCalificable = "No calificable";
+
+// The sum of heating, cooling and hot-water demand, added left to right.
+nb::object demanda_global(nb::handle resultados) {
+  return suma(suma(qp::attr(resultados, "ddaBrutaCal"), qp::attr(resultados, "ddaBrutaRef")),
+              qp::attr(resultados, "ddaBrutaACS"));
+}
+
+// The electricity system of a location: the flag decides first, then the
+// province.
+nb::str vector_electrico(nb::handle extrapeninsular, nb::handle provincia) {
+  if (qp::py_equal(extrapeninsular, Py_False)) return nb::str("ElectricidadPeninsular");
+  if (qp::py_equal(provincia, nb::str("Illes Balears"))) return nb::str("ElectricidadBaleares");
+  if (qp::py_equal(provincia, nb::str("Las Palmas")) ||
+      qp::py_equal(provincia, nb::str("Santa Cruz de Tenerife")))
+    return nb::str("ElectricidadCanarias");
+  return nb::str("ElectricidadCeutayMelilla");
+}
+
+// One demand element: the building's (with Ahorro08) or its reference
+// building's.
+void escribe_demanda(nb::handle xml, const char* metodo, nb::handle iniciales,
+                     nb::handle resultados, bool ahorro) {
+  nb::object conjunta = call(global("calculoDemandaConjunta"), {},
+                             {{"extrapeninsular", qp::attr(iniciales, "extrapeninsular")},
+                              {"ddaCal", qp::attr(resultados, "ddaBrutaCal")},
+                              {"ddaRef", qp::attr(resultados, "ddaBrutaRef")}});
+  nb::object total = demanda_global(resultados);
+  nb::object m = qp::attr(xml, metodo);
+  nb::dict kw;
+  kw["Global"] = qp::format_fixed2(total);
+  kw["Calefaccion"] = qp::format_fixed2(qp::attr(resultados, "ddaBrutaCal"));
+  kw["Refrigeracion"] = qp::format_fixed2(qp::attr(resultados, "ddaBrutaRef"));
+  kw["ACS"] = qp::format_fixed2(qp::attr(resultados, "ddaBrutaACS"));
+  kw["Conjunta"] = qp::format_fixed2(conjunta);
+  kw["Calefaccion08"] = valor_vacio();
+  kw["Refrigeracion08"] = valor_vacio();
+  kw["Conjunta08"] = valor_vacio();
+  if (ahorro) kw["Ahorro08"] = valor_vacio();
+  call_dict(m, kw);
+}
+
+void getDemanda(nb::handle xml, nb::handle objEdificio) try {
+  escribe_demanda(xml, "DemandaEdificioObjeto", qp::attr(objEdificio, "datosIniciales"),
+                  qp::attr(objEdificio, "datosResultados"), true);
+  if (distinto(qp::attr(objEdificio, "programa"), nb::str("Residencial")))
+    escribe_demanda(xml, "DemandaEdificioDeReferencia",
+                    qp::attr(objEdificio, "datosInicialesEdifRef"),
+                    qp::attr(objEdificio, "datosResultadosEdifRef"), false);
+} catch (nb::python_error& e) {
+  QUIROVA_FRAME(e);
+}
+
+// Rows of both factor sections: keyword, fuel, fixed province of the
+// electricity systems (nullptr: the building's own).
+struct FilaFactor {
+  const char* clave;
+  const char* combustible;
+  const char* provincia;
+};
+constexpr FilaFactor kFactores[] = {
+    {"GasNatural", "Gas Natural", nullptr},
+    {"GasoleoC", "Gasóleo-C", nullptr},
+    {"GLP", "GLP", nullptr},
+    {"Carbon", "Carbón", nullptr},
+    {"BiomasaPellet", "BiomasaDens", nullptr},
+    {"BiomasaOtros", "Biomasa/Renovable", nullptr},
+    {"ElectricidadPeninsular", "Electricidad", "Navarra"},
+    {"ElectricidadBaleares", "Electricidad", "Illes Balears"},
+    {"ElectricidadCanarias", "Electricidad", "Las Palmas"},
+    {"ElectricidadCeutayMelilla", "Electricidad", "Ceuta"},
+    {"Biocarburante", "Biocarburante", nullptr},
+};
+
+// Final energy per fuel, in the order written: key (nullptr: the
+// electricity system of the location) and suffix of the result attributes.
+constexpr std::pair<const char*, const char*> kVectoresFinales[] = {
+    {"GasNatural", "GasNatural"}, {nullptr, "Electricidad"},   {"BiomasaOtros", "BiomasaNoDens"},
+    {"GasoleoC", "Gasoil"},       {"GLP", "GLP"},              {"Carbon", "Carbon"},
+    {"Biocarburante", "Biocarburante"}, {"BiomasaPellet", "BiomasaDens"},
+};
+
+void getConsumo(nb::handle xml, nb::handle objEdificio) try {
+  nb::object iniciales = qp::attr(objEdificio, "datosIniciales");
+  nb::object extrapeninsular = qp::attr(iniciales, "extrapeninsular");
+  nb::object provincia = qp::attr(iniciales, "provincia");
+
+  auto factores = [&](const char* metodo, const char* servicio, bool item2) {
+    nb::object m = qp::attr(xml, metodo);
+    nb::dict kw;
+    for (const FilaFactor& f : kFactores) {
+      nb::object p = f.provincia ? nb::object(nb::str(f.provincia)) : provincia;
+      nb::object r = call(global(servicio), {nb::str(f.combustible), p, extrapeninsular});
+      kw[f.clave] = item2 ? qp::item(r, 2) : r;
+    }
+    call_dict(m, kw);
+  };
+  factores("ConsumoFactoresdePasoFinalAPrimariaNoRenovable", "coeficienteDePasoEnergiaPrimaria",
+           true);
+  factores("ConsumoFactoresdePasoFinalAEmisiones", "coeficienteDePasoEmisiones", false);
+
+  static const char* const servicios[5] = {"Global", "Calefaccion", "Refrigeracion", "ACS",
+                                           "Iluminacion"};
+  static const char* const prefijos[5] = {"enFinal_", "enFinalCal_", "enFinalRef_",
+                                          "enFinalACS_", "enFinalIlum_"};
+  for (const auto& [clave, sufijo] : kVectoresFinales) {
+    nb::object resultados = qp::attr(objEdificio, "datosResultados");
+    nb::object valores[5];
+    for (int i = 0; i < 5; ++i)
+      valores[i] = qp::attr(resultados, (std::string(prefijos[i]) + sufijo).c_str());
+    // A negative total is written as zero; the parts as they are.
+    if (menor(valores[0], nb::int_(0))) valores[0] = nb::int_(0);
+    nb::str texto[5];
+    for (int i = 0; i < 5; ++i) texto[i] = qp::format_fixed2(valores[i]);
+    nb::object combustible =
+        clave ? nb::object(nb::str(clave)) : nb::object(vector_electrico(extrapeninsular, provincia));
+    nb::object m = qp::attr(xml, "ConsumoEnergiaFinal");
+    nb::dict kw;
+    kw["Combustible"] = combustible;
+    for (int i = 0; i < 5; ++i) kw[servicios[i]] = texto[i];
+    call_dict(m, kw);
+  }
+
+  nb::object resultados = qp::attr(objEdificio, "datosResultados");
+  nb::object m = qp::attr(xml, "ConsumoEnergiaPrimariaNoRenovable");
+  static const char* const primaria[5] = {"enPrimNoRenMostrar", "enPrimNoRenCal",
+                                          "enPrimNoRenRef", "enPrimNoRenACS", "enPrimNoRenIlum"};
+  nb::dict kw;
+  for (int i = 0; i < 5; ++i) kw[servicios[i]] = qp::format_fixed2(qp::attr(resultados, primaria[i]));
+  call_dict(m, kw);
+} catch (nb::python_error& e) {
+  QUIROVA_FRAME(e);
+}
+
+void getEmisionesCO2(nb::handle xml, nb::handle objEdificio) try {
+  nb::object resultados = qp::attr(objEdificio, "datosResultados");
+  nb::object area = qp::attr(qp::attr(objEdificio, "datosIniciales"), "area");
+  nb::object electricas = qp::attr(resultados, "emisiones_Electricidad");
+  nb::object otras = resta(qp::attr(resultados, "emisiones"), electricas);
+  nb::object totalElectricas = producto(electricas, area);
+  nb::object totalOtras = producto(otras, area);
+  // Each one below zero is written as zero, tested by itself after both
+  // totals are formed.
+  nb::float_ cero(0.0);
+  for (nb::object* v : {&electricas, &totalElectricas, &otras, &totalOtras})
+    if (menor(*v, cero)) *v = cero;
+  nb::object m = qp::attr(xml, "EmisionesCO2");
+  nb::dict kw;
+  kw["Global"] = qp::format_fixed2(qp::attr(resultados, "emisionesMostrar"));
+  kw["Calefaccion"] = qp::format_fixed2(qp::attr(resultados, "emisionesCal"));
+  kw["Refrigeracion"] = qp::format_fixed2(qp::attr(resultados, "emisionesRef"));
+  kw["ACS"] = qp::format_fixed2(qp::attr(resultados, "emisionesACS"));
+  kw["Iluminacion"] = qp::format_fixed2(qp::attr(resultados, "emisionesIlum"));
+  kw["ConsumoElectrico"] = qp::format_fixed2(electricas);
+  kw["ConsumoOtros"] = qp::format_fixed2(otras);
+  kw["TotalConsumoElectrico"] = qp::format_fixed2(totalElectricas);
+  kw["TotalConsumoOtros"] = qp::format_fixed2(totalOtras);
+  call_dict(m, kw);
+} catch (nb::python_error& e) {
+  QUIROVA_FRAME(e);
+}
+
+// The six limits of a scale as the keywords A to F ("%0.2f" texts).
+nb::dict escala(const std::function<nb::object(const std::string&)>& lee, const char* prefijo) {
+  static const char* const limites[6] = {"AB", "BC", "CD", "DE", "EF", "FG"};
+  nb::dict kw;
+  for (int i = 0; i < 6; ++i) {
+    const char letra[2] = {static_cast<char>('A' + i), '\0'};
+    kw[letra] = qp::format_fixed2(lee(std::string(prefijo) + "_limite" + limites[i]));
+  }
+  return kw;
+}
+
+void getNotasCalificacion(nb::handle xml, nb::handle objEdificio) try {
+  // Every rating and limit is read from the building at each test and use.
+  auto lee = [&](const std::string& nombre) -> nb::object {
+    return qp::attr(qp::attr(objEdificio, "datosResultados"), nombre.c_str());
+  };
+  const nb::str nc(kNoCalificable);
+  auto calificada = [&](const char* nota) { return distinto(lee(nota), nc); };
+  auto no_calificada = [&](const char* nota) { return qp::py_equal(lee(nota), nc); };
+  auto terciario = [&]() {
+    return distinto(qp::attr(objEdificio, "programa"), nb::str("Residencial"));
+  };
+  auto una = [&](const char* metodo, const char* clave, const char* nota) {
+    nb::object m = qp::attr(xml, metodo);
+    call(m, {}, {{clave, lee(nota)}});
+  };
+  auto global_o_A = [&](const char* metodo, const char* nota) {
+    if (calificada(nota)) {
+      una(metodo, "Global", nota);
+    } else {
+      nb::object m = qp::attr(xml, metodo);
+      call(m, {}, {{"Global", nb::str("A")}});
+    }
+  };
+  auto escribe_escala = [&](const char* metodo, const char* prefijo) {
+    nb::object m = qp::attr(xml, metodo);
+    call_dict(m, escala(lee, prefijo));
+  };
+
+  // Demand.
+  if (calificada("ddaBrutaCal_nota"))
+    una("CalificacionDemanda", "Calefaccion", "ddaBrutaCal_nota");
+  if (calificada("ddaBrutaRef_nota"))
+    una("CalificacionDemanda", "Refrigeracion", "ddaBrutaRef_nota");
+  if (no_calificada("ddaBrutaCal_nota") && no_calificada("ddaBrutaRef_nota"))
+    call(qp::attr(xml, "CalificacionDemanda"), {});
+  if (calificada("ddaBrutaCal_nota")) escribe_escala("EscalaDemandaCalefaccion", "ddaBrutaCal");
+  if (calificada("ddaBrutaRef_nota")) escribe_escala("EscalaDemandaRefrigeracion", "ddaBrutaRef");
+
+  // Non-renewable primary energy.
+  const char* ep = "CalificacionEnergiaPrimariaNoRenovable";
+  if (calificada("enPrimNoRenCal_nota")) una(ep, "Calefaccion", "enPrimNoRenCal_nota");
+  if (calificada("enPrimNoRenRef_nota")) una(ep, "Refrigeracion", "enPrimNoRenRef_nota");
+  if (calificada("enPrimNoRenACS_nota")) una(ep, "ACS", "enPrimNoRenACS_nota");
+  if (terciario() && calificada("enPrimNoRenIlum_nota"))
+    una(ep, "Iluminacion", "enPrimNoRenIlum_nota");
+  global_o_A(ep, "enPrimNoRen_nota");
+  escribe_escala("EscalaEnPrimNoRen", "enPrimNoRen");
+
+  // CO2 emissions: lighting before hot water.
+  const char* co2 = "CalificacionEmisionesCO2";
+  if (calificada("emisionesCal_nota")) una(co2, "Calefaccion", "emisionesCal_nota");
+  if (calificada("emisionesRef_nota")) una(co2, "Refrigeracion", "emisionesRef_nota");
+  if (terciario() && calificada("emisionesIlum_nota"))
+    una(co2, "Iluminacion", "emisionesIlum_nota");
+  if (calificada("emisionesACS_nota")) una(co2, "ACS", "emisionesACS_nota");
+  global_o_A(co2, "emisiones_nota");
+  escribe_escala("EscalaEmisiones", "emisiones");
+} catch (nb::python_error& e) {
+  QUIROVA_FRAME(e);
+}
+
+// The rating letters of one indicator of a measure set's new building:
+// heating, cooling, hot water, lighting (non-residential new building
+// only) when rated, and always the global letter ("A" when not rated).
+nb::dict notas_medida(const std::function<nb::object(const char*)>& nueva, bool terciario,
+                      const char* prefijo) {
+  const nb::str nc(kNoCalificable);
+  nb::dict d;
+  static const char* const claves[4][2] = {
+      {"Calefaccion", "Cal"}, {"Refrigeracion", "Ref"}, {"ACS", "ACS"}, {"Iluminacion", "Ilum"}};
+  for (int i = 0; i < 4; ++i) {
+    if (i == 3 && !terciario) break;
+    std::string nota = std::string(prefijo) + claves[i][1] + "_nota";
+    if (distinto(nueva(nota.c_str()), nc)) d[claves[i][0]] = nueva(nota.c_str());
+  }
+  std::string global_ = std::string(prefijo) + "_nota";
+  if (distinto(nueva(global_.c_str()), nc))
+    d["Global"] = nueva(global_.c_str());
+  else
+    d["Global"] = nb::str("A");
+  return d;
+}
+
+void getMedidasMejora(nb::handle xml, nb::handle listadoConjuntosMMUsuario,
+                      nb::handle objEdificio) try {
+  for_each(listadoConjuntosMMUsuario, [&](nb::handle conjunto) {
+    auto nueva = [&](const char* nombre) -> nb::object {
+      return qp::attr(qp::attr(qp::attr(conjunto, "datosNuevoEdificio"), "datosResultados"),
+                      nombre);
+    };
+    auto inicial = [&](const char* nombre) -> nb::object {
+      return qp::attr(qp::attr(objEdificio, "datosResultados"), nombre);
+    };
+    auto f2 = [](nb::handle v) { return qp::format_fixed2(v); };
+
+    // 1. Global demand of the new building and of the building as it is.
+    nb::object globalNueva =
+        demanda_global(qp::attr(qp::attr(conjunto, "datosNuevoEdificio"), "datosResultados"));
+    nb::object globalInicial = demanda_global(qp::attr(objEdificio, "datosResultados"));
+
+    // 2. Rating letters of the new building.
+    const nb::str nc(kNoCalificable);
+    nb::dict calDemanda;
+    if (distinto(nueva("ddaBrutaCal_nota"), nc)) calDemanda["Calefaccion"] = nueva("ddaBrutaCal_nota");
+    if (distinto(nueva("ddaBrutaRef_nota"), nc))
+      calDemanda["Refrigeracion"] = nueva("ddaBrutaRef_nota");
+    auto terciario = [&]() {
+      return distinto(qp::attr(qp::attr(conjunto, "datosNuevoEdificio"), "programa"),
+                      nb::str("Residencial"));
+    };
+    nb::dict calPrimaria = notas_medida(nueva, terciario(), "enPrimNoRen");
+    nb::dict calEmisiones = notas_medida(nueva, terciario(), "emisiones");
+
+    // 3. The element, its values evaluated in keyword order.
+    nb::object m = qp::attr(xml, "MedidaDeMejora");
+    nb::dict kw;
+    kw["Nombre"] = qp::attr(conjunto, "nombre");
+    kw["Descripcion"] = qp::attr(conjunto, "caracteristicas");
+    kw["CosteEstimado"] = call(qp::attr(conjunto, "calculoInversionInicial"), {});
+    kw["OtrosDatos"] = qp::attr(conjunto, "otrosDatos");
+    nb::dict demanda;
+    demanda["Global"] = f2(globalNueva);
+    demanda["GlobalDiferenciaSituacionInicial"] = f2(resta(globalInicial, globalNueva));
+    demanda["Calefaccion"] = f2(nueva("ddaBrutaCal"));
+    demanda["Refrigeracion"] = f2(nueva("ddaBrutaRef"));
+    kw["Demanda"] = demanda;
+    kw["CalificacionDemanda"] = calDemanda;
+    nb::dict final_;
+    final_["Global"] = f2(nueva("enFinalMostrar"));
+    final_["Calefaccion"] = f2(nueva("enFinalCal"));
+    final_["Refrigeracion"] = f2(nueva("enFinalRef"));
+    final_["ACS"] = f2(nueva("enFinalACS"));
+    final_["Iluminacion"] = f2(nueva("enFinalIlum"));
+    kw["EnergiaFinal"] = final_;
+    auto con_diferencia = [&](const std::string& prefijo, const char* total) {
+      nb::dict d;
+      d["Global"] = f2(nueva(total));
+      d["GlobalDiferenciaSituacionInicial"] = f2(resta(inicial(total), nueva(total)));
+      d["Calefaccion"] = f2(nueva((prefijo + "Cal").c_str()));
+      d["Refrigeracion"] = f2(nueva((prefijo + "Ref").c_str()));
+      d["ACS"] = f2(nueva((prefijo + "ACS").c_str()));
+      d["Iluminacion"] = f2(nueva((prefijo + "Ilum").c_str()));
+      return d;
+    };
+    kw["EnergiaPrimariaNoRenovable"] = con_diferencia("enPrimNoRen", "enPrimNoRenMostrar");
+    kw["CalificacionEnergiaPrimariaNoRenovable"] = calPrimaria;
+    kw["EmisionesCO2"] = con_diferencia("emisiones", "emisionesMostrar");
+    kw["CalificacionEmisionesCO2"] = calEmisiones;
+    call_dict(m, kw);
+  });
+} catch (nb::python_error& e) {
+  QUIROVA_FRAME(e);
+}
+
+// ---------------------------------------------------------------------------
 // Driver
 
 // The output file: the project path with a trailing ".vok" or ".VOK"
@@ -782,4 +1151,127 @@ QUIROVA_MODULE(emisorInforme, m) {
         "writes nothing.  Returns None.  IndexError for a record with fewer\n"
         "than six positions, ValueError for values that are not finite\n"
         "numbers.");
+  m.def("getDemanda", &getDemanda, nb::arg("xml").none(), nb::arg("objEdificio").none() = nb::none(),
+        "Writes the energy demand (kWh/m2 year) of the building and, unless its\n"
+        "programa is 'Residencial', of its reference building.\n\n"
+        "xml.DemandaEdificioObjeto gets Global = ddaBrutaCal + ddaBrutaRef +\n"
+        "ddaBrutaACS (added left to right), Calefaccion, Refrigeracion, ACS and\n"
+        "Conjunta = calculoDemandaConjunta(extrapeninsular=..., ddaCal=...,\n"
+        "ddaRef=...) of objEdificio.datosResultados / datosIniciales, each as a\n"
+        "'%0.2f' text, and Calefaccion08, Refrigeracion08, Conjunta08, Ahorro08\n"
+        "= valorVacio (float).  xml.DemandaEdificioDeReferencia gets the same\n"
+        "from datosInicialesEdifRef / datosResultadosEdifRef, without Ahorro08.\n\n"
+        "Args:\n"
+        "    xml: the host's certificate document.\n"
+        "    objEdificio: the host building (default None).\n"
+        "Returns:\n"
+        "    None.\n"
+        "Raises:\n"
+        "    AttributeError for a missing attribute, TypeError for a value that\n"
+        "    is not a number, ValueError for one that is not finite; host errors\n"
+        "    propagate.  Calls already made stay in the document.\n"
+        "Reference:\n"
+        "    Certificate format 'DatosEnergeticosDelEdificio' v2.0, section Demanda.");
+  m.def("getConsumo", &getConsumo, nb::arg("xml").none(), nb::arg("objEdificio").none() = nb::none(),
+        "Writes the conversion factors, the final energy per fuel and the\n"
+        "non-renewable primary energy (kWh/m2 year) of the building.\n\n"
+        "xml.ConsumoFactoresdePasoFinalAPrimariaNoRenovable and\n"
+        "xml.ConsumoFactoresdePasoFinalAEmisiones get eleven factors each\n"
+        "(GasNatural ... Biocarburante), as the host's\n"
+        "coeficienteDePasoEnergiaPrimaria(fuel, province, extrapeninsular)[2]\n"
+        "and coeficienteDePasoEmisiones(...) give them, unformatted; the four\n"
+        "electricity systems always use the provinces Navarra, Illes Balears,\n"
+        "Las Palmas and Ceuta.  Then eight xml.ConsumoEnergiaFinal calls, one per\n"
+        "fuel (GasNatural, the location's electricity system, BiomasaOtros,\n"
+        "GasoleoC, GLP, Carbon, Biocarburante, BiomasaPellet) with Global (a\n"
+        "negative total written as 0), Calefaccion, Refrigeracion, ACS and\n"
+        "Iluminacion from the enFinal*_<fuel> results, and one\n"
+        "xml.ConsumoEnergiaPrimariaNoRenovable from enPrimNoRenMostrar, Cal,\n"
+        "Ref, ACS, Ilum; all values as '%0.2f' texts.\n\n"
+        "Args:\n"
+        "    xml: the host's certificate document.\n"
+        "    objEdificio: the host building (default None).\n"
+        "Returns:\n"
+        "    None.\n"
+        "Raises:\n"
+        "    AttributeError for a missing attribute, TypeError for a value that\n"
+        "    is not a number, ValueError for one that is not finite; errors of\n"
+        "    the host's factor functions propagate.  Calls already made stay.\n"
+        "Reference:\n"
+        "    Certificate format 'DatosEnergeticosDelEdificio' v2.0, section Consumo.");
+  m.def("getEmisionesCO2", &getEmisionesCO2, nb::arg("xml").none(),
+        nb::arg("objEdificio").none() = nb::none(),
+        "Writes the CO2 emissions of the building: one xml.EmisionesCO2 call.\n\n"
+        "Global, Calefaccion, Refrigeracion, ACS, Iluminacion (kgCO2/m2 year)\n"
+        "are emisionesMostrar, emisionesCal, ... as they are.  From the results\n"
+        "E = emisiones_Electricidad and O = emisiones - E (kgCO2/m2 year) and\n"
+        "the floor area A (m2): ConsumoElectrico = E, ConsumoOtros = O,\n"
+        "TotalConsumoElectrico = E * A and TotalConsumoOtros = O * A (kgCO2/year),\n"
+        "each written as 0.0 when below 0.0 (both products use E and O before\n"
+        "that).  Every value is a '%0.2f' text.\n\n"
+        "Args:\n"
+        "    xml: the host's certificate document.\n"
+        "    objEdificio: the host building (default None).\n"
+        "Returns:\n"
+        "    None.\n"
+        "Raises:\n"
+        "    AttributeError for a missing attribute, TypeError for a value that\n"
+        "    is not a number, ValueError for one that is not finite.\n"
+        "Reference:\n"
+        "    Certificate format 'DatosEnergeticosDelEdificio' v2.0, section EmisionesCO2.");
+  m.def("getNotasCalificacion", &getNotasCalificacion, nb::arg("xml").none(),
+        nb::arg("objEdificio").none() = nb::none(),
+        "Writes the rating letters and the letter scales of the building, as\n"
+        "the host rated them in objEdificio.datosResultados.\n\n"
+        "A letter is written when it is not the text 'No calificable', one\n"
+        "keyword per call: CalificacionDemanda (Calefaccion, Refrigeracion; a\n"
+        "call without keywords when neither is rated), with\n"
+        "EscalaDemandaCalefaccion / EscalaDemandaRefrigeracion for each rated\n"
+        "one; CalificacionEnergiaPrimariaNoRenovable (Calefaccion,\n"
+        "Refrigeracion, ACS, Iluminacion only for a programa other than\n"
+        "'Residencial', then Global) and EscalaEnPrimNoRen; CalificacionEmisionesCO2\n"
+        "(Calefaccion, Refrigeracion, Iluminacion, ACS, Global) and\n"
+        "EscalaEmisiones.  A global letter that is not rated is written 'A'; the\n"
+        "two global scales are always written.  A scale is A..F = the limits\n"
+        "AB..FG of the indicator as '%0.2f' texts.  Every letter and limit is\n"
+        "read from the building at each test and use.\n\n"
+        "Args:\n"
+        "    xml: the host's certificate document.\n"
+        "    objEdificio: the host building (default None).\n"
+        "Returns:\n"
+        "    None.\n"
+        "Raises:\n"
+        "    AttributeError for a missing attribute, TypeError for a limit that\n"
+        "    is not a number, ValueError for one that is not finite.\n"
+        "Reference:\n"
+        "    Certificate format 'DatosEnergeticosDelEdificio' v2.0, section Calificacion.");
+  m.def("getMedidasMejora", &getMedidasMejora, nb::arg("xml").none(),
+        nb::arg("listadoConjuntosMMUsuario").none() = nb::list(),
+        nb::arg("objEdificio").none() = nb::none(),
+        "Writes one xml.MedidaDeMejora per improvement-measure set, in list order.\n\n"
+        "Keywords: Nombre, Descripcion (caracteristicas), CosteEstimado\n"
+        "(calculoInversionInicial(), unformatted), OtrosDatos, then dictionaries\n"
+        "of '%0.2f' texts from the set's datosNuevoEdificio.datosResultados:\n"
+        "Demanda (Global = ddaBrutaCal + ddaBrutaRef + ddaBrutaACS,\n"
+        "GlobalDiferenciaSituacionInicial = initial global - new global,\n"
+        "Calefaccion, Refrigeracion), EnergiaFinal (Global, Calefaccion,\n"
+        "Refrigeracion, ACS, Iluminacion), EnergiaPrimariaNoRenovable and\n"
+        "EmisionesCO2 (Global, difference from objEdificio's, per service), and\n"
+        "the rating dictionaries CalificacionDemanda, CalificacionEnergiaPrimaria-\n"
+        "NoRenovable and CalificacionEmisionesCO2 holding the letters that are\n"
+        "not 'No calificable' (Iluminacion only when the set's new building is\n"
+        "not 'Residencial'; Global always, 'A' when not rated).  Demand in\n"
+        "kWh/m2 year, emissions in kgCO2/m2 year, cost in euros.\n\n"
+        "Args:\n"
+        "    xml: the host's certificate document.\n"
+        "    listadoConjuntosMMUsuario: the measure sets (default: empty list).\n"
+        "    objEdificio: the building as it is (default None; read only when\n"
+        "        there is a set).\n"
+        "Returns:\n"
+        "    None.\n"
+        "Raises:\n"
+        "    AttributeError, TypeError, ValueError or the set's own error; the\n"
+        "    sets written before the failing one stay, later ones are not written.\n"
+        "Reference:\n"
+        "    Certificate format 'DatosEnergeticosDelEdificio' v2.0, section MedidasDeMejora.");
 }
