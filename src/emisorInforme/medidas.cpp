@@ -1,0 +1,135 @@
+// Improvement measures: one element per set of measures, with the results
+// of the building with the measures applied, three of them compared with
+// the building as it is, and its rating letters.
+#include "emisorInforme/comun.h"
+
+#include <string>
+
+namespace quirova::emisor {
+
+namespace {
+
+void getMedidasMejora(nb::handle xml, nb::handle listadoConjuntosMMUsuario,
+                      nb::handle objEdificio) try {
+  for (nb::handle conjunto : qp::iterate(listadoConjuntosMMUsuario)) {
+    auto nuevo = [&]() { return qp::attr(conjunto, "datosNuevoEdificio"); };
+    auto nueva = [&](const std::string& nombre) {
+      return qp::attr(qp::attr(nuevo(), "datosResultados"), nombre.c_str());
+    };
+    auto inicial = [&](const char* nombre) {
+      return qp::attr(qp::attr(objEdificio, "datosResultados"), nombre);
+    };
+    auto calificada = [&](const std::string& nota) {
+      return not_equal(nueva(nota), qp::text(kNoCalificable));
+    };
+
+    // 1. Global demand with the measures and as the building is.
+    nb::object globalNueva = demanda_global(qp::attr(nuevo(), "datosResultados"));
+    nb::object globalInicial = demanda_global(qp::attr(objEdificio, "datosResultados"));
+
+    // 2. The rating letters of the new building; a key only when rated,
+    // lighting only when the new building is not housing, the global letter
+    // always ("A" when not rated).
+    nb::dict calDemanda;
+    if (calificada("ddaBrutaCal_nota")) calDemanda["Calefaccion"] = nueva("ddaBrutaCal_nota");
+    if (calificada("ddaBrutaRef_nota")) calDemanda["Refrigeracion"] = nueva("ddaBrutaRef_nota");
+    auto letras = [&](const std::string& prefijo) {
+      nb::dict d;
+      if (calificada(prefijo + "Cal_nota")) d["Calefaccion"] = nueva(prefijo + "Cal_nota");
+      if (calificada(prefijo + "Ref_nota")) d["Refrigeracion"] = nueva(prefijo + "Ref_nota");
+      if (calificada(prefijo + "ACS_nota")) d["ACS"] = nueva(prefijo + "ACS_nota");
+      if (not_equal(qp::attr(nuevo(), "programa"), qp::text("Residencial")) &&
+          calificada(prefijo + "Ilum_nota"))
+        d["Iluminacion"] = nueva(prefijo + "Ilum_nota");
+      if (calificada(prefijo + "_nota"))
+        d["Global"] = nueva(prefijo + "_nota");
+      else
+        d["Global"] = qp::text("A");
+      return d;
+    };
+    nb::dict calPrimaria = letras("enPrimNoRen");
+    nb::dict calEmisiones = letras("emisiones");
+
+    // 3. The element; its values are evaluated in keyword order.
+    auto demanda = [&]() {
+      nb::dict d;
+      d["Global"] = format_fixed2(globalNueva);
+      d["GlobalDiferenciaSituacionInicial"] = format_fixed2(subtract(globalInicial, globalNueva));
+      d["Calefaccion"] = format_fixed2(nueva("ddaBrutaCal"));
+      d["Refrigeracion"] = format_fixed2(nueva("ddaBrutaRef"));
+      return d;
+    };
+    auto energiaFinal = [&]() {
+      nb::dict d;
+      d["Global"] = format_fixed2(nueva("enFinalMostrar"));
+      d["Calefaccion"] = format_fixed2(nueva("enFinalCal"));
+      d["Refrigeracion"] = format_fixed2(nueva("enFinalRef"));
+      d["ACS"] = format_fixed2(nueva("enFinalACS"));
+      d["Iluminacion"] = format_fixed2(nueva("enFinalIlum"));
+      return d;
+    };
+    // The global value, its improvement on the building as it is (initial
+    // minus new, negative when the measures make it worse) and each service.
+    auto conDiferencia = [&](const std::string& prefijo, const char* total) {
+      nb::dict d;
+      d["Global"] = format_fixed2(nueva(total));
+      d["GlobalDiferenciaSituacionInicial"] = format_fixed2(subtract(inicial(total), nueva(total)));
+      d["Calefaccion"] = format_fixed2(nueva(prefijo + "Cal"));
+      d["Refrigeracion"] = format_fixed2(nueva(prefijo + "Ref"));
+      d["ACS"] = format_fixed2(nueva(prefijo + "ACS"));
+      d["Iluminacion"] = format_fixed2(nueva(prefijo + "Ilum"));
+      return d;
+    };
+    nb::object m = qp::attr(xml, "MedidaDeMejora");
+    qp::call(m, {},
+             {{"Nombre", qp::attr(conjunto, "nombre")},
+              {"Descripcion", qp::attr(conjunto, "caracteristicas")},
+              {"CosteEstimado", qp::call(qp::attr(conjunto, "calculoInversionInicial"))},
+              {"OtrosDatos", qp::attr(conjunto, "otrosDatos")},
+              {"Demanda", demanda()},
+              {"CalificacionDemanda", calDemanda},
+              {"EnergiaFinal", energiaFinal()},
+              {"EnergiaPrimariaNoRenovable", conDiferencia("enPrimNoRen", "enPrimNoRenMostrar")},
+              {"CalificacionEnergiaPrimariaNoRenovable", calPrimaria},
+              {"EmisionesCO2", conDiferencia("emisiones", "emisionesMostrar")},
+              {"CalificacionEmisionesCO2", calEmisiones}});
+  }
+} catch (nb::python_error& e) {
+  QUIROVA_FRAME(e);
+}
+
+}  // namespace
+
+void registra_medidas(nb::module_& m) {
+  m.def("getMedidasMejora", &getMedidasMejora, nb::arg("xml").none(),
+        nb::arg("listadoConjuntosMMUsuario").none() = nb::list(),
+        nb::arg("objEdificio").none() = nb::none(),
+        "Writes one xml.MedidaDeMejora per improvement-measure set, in list order.\n\n"
+        "Keywords: Nombre, Descripcion (caracteristicas), CosteEstimado\n"
+        "(calculoInversionInicial(), unformatted), OtrosDatos, then dictionaries\n"
+        "of '%0.2f' texts from the set's datosNuevoEdificio.datosResultados:\n"
+        "Demanda (Global = ddaBrutaCal + ddaBrutaRef + ddaBrutaACS,\n"
+        "GlobalDiferenciaSituacionInicial = initial global - new global,\n"
+        "Calefaccion, Refrigeracion), EnergiaFinal (Global, Calefaccion,\n"
+        "Refrigeracion, ACS, Iluminacion), EnergiaPrimariaNoRenovable and\n"
+        "EmisionesCO2 (Global, difference from objEdificio's, per service), and\n"
+        "the rating dictionaries CalificacionDemanda, CalificacionEnergiaPrimaria-\n"
+        "NoRenovable and CalificacionEmisionesCO2 holding the letters that are\n"
+        "not 'No calificable' (Iluminacion only when the set's new building is\n"
+        "not 'Residencial'; Global always, 'A' when not rated).  Demand in\n"
+        "kWh/m2 year, emissions in kgCO2/m2 year, cost in euros.\n\n"
+        "Args:\n"
+        "    xml: the host's certificate document.\n"
+        "    listadoConjuntosMMUsuario: the measure sets (default: empty list).\n"
+        "    objEdificio: the building as it is (default None; read only when\n"
+        "        there is a set).\n"
+        "Returns:\n"
+        "    None.\n"
+        "Raises:\n"
+        "    AttributeError, TypeError, ValueError or the set's own error; the\n"
+        "    sets written before the failing one stay, later ones are not written.\n"
+        "Reference:\n"
+        "    Certificate format 'DatosEnergeticosDelEdificio' v2.0, section MedidasDeMejora.");
+}
+
+}  // namespace quirova::emisor

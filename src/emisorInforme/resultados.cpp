@@ -1,0 +1,257 @@
+// Results of the energy calculation: demand of the building and of its
+// reference building, conversion factors, final energy per fuel,
+// non-renewable primary energy and CO2 emissions.
+#include "emisorInforme/comun.h"
+
+#include <string>
+
+namespace quirova::emisor {
+
+namespace {
+
+// One demand element: the building's own (with Ahorro08) or its reference
+// building's (without).
+void escribe_demanda(nb::handle xml, const char* metodo, nb::handle iniciales,
+                     nb::handle resultados, bool ahorro) {
+  nb::object conjunta = qp::call(global("calculoDemandaConjunta"), {},
+                                 {{"extrapeninsular", qp::attr(iniciales, "extrapeninsular")},
+                                  {"ddaCal", qp::attr(resultados, "ddaBrutaCal")},
+                                  {"ddaRef", qp::attr(resultados, "ddaBrutaRef")}});
+  nb::object total = demanda_global(resultados);
+  nb::object m = qp::attr(xml, metodo);
+  qp::call(m, {},
+           {{"Global", format_fixed2(total)},
+            {"Calefaccion", format_fixed2(qp::attr(resultados, "ddaBrutaCal"))},
+            {"Refrigeracion", format_fixed2(qp::attr(resultados, "ddaBrutaRef"))},
+            {"ACS", format_fixed2(qp::attr(resultados, "ddaBrutaACS"))},
+            {"Conjunta", format_fixed2(conjunta)},
+            {"Calefaccion08", valor_vacio()},
+            {"Refrigeracion08", valor_vacio()},
+            {"Conjunta08", valor_vacio()},
+            {"Ahorro08", valor_vacio(), ahorro}});
+}
+
+void getDemanda(nb::handle xml, nb::handle objEdificio) try {
+  escribe_demanda(xml, "DemandaEdificioObjeto", qp::attr(objEdificio, "datosIniciales"),
+                  qp::attr(objEdificio, "datosResultados"), true);
+  if (not_equal(qp::attr(objEdificio, "programa"), qp::text("Residencial")))
+    escribe_demanda(xml, "DemandaEdificioDeReferencia",
+                    qp::attr(objEdificio, "datosInicialesEdifRef"),
+                    qp::attr(objEdificio, "datosResultadosEdifRef"), false);
+} catch (nb::python_error& e) {
+  QUIROVA_FRAME(e);
+}
+
+// The electricity system of the building's location: the off-peninsula
+// flag decides first, then the province.
+nb::str sistema_electrico(nb::handle extrapeninsular, nb::handle provincia) {
+  if (qp::equal(extrapeninsular, Py_False)) return qp::text("ElectricidadPeninsular");
+  if (qp::equal(provincia, qp::text("Illes Balears"))) return qp::text("ElectricidadBaleares");
+  if (qp::equal(provincia, qp::text("Las Palmas")) ||
+      qp::equal(provincia, qp::text("Santa Cruz de Tenerife")))
+    return qp::text("ElectricidadCanarias");
+  return qp::text("ElectricidadCeutayMelilla");
+}
+
+// Rows of both factor sections, in keyword order: fuel passed to the host
+// and the fixed province of each electricity system (nullptr: the
+// building's own), so the certificate carries the factors of all four.
+struct FilaFactor {
+  const char* combustible;
+  const char* provincia;
+};
+constexpr FilaFactor kFactores[11] = {
+    {"Gas Natural", nullptr},         // GasNatural
+    {"Gasóleo-C", nullptr},           // GasoleoC
+    {"GLP", nullptr},                 // GLP
+    {"Carbón", nullptr},              // Carbon
+    {"BiomasaDens", nullptr},         // BiomasaPellet
+    {"Biomasa/Renovable", nullptr},   // BiomasaOtros
+    {"Electricidad", "Navarra"},      // ElectricidadPeninsular
+    {"Electricidad", "Illes Balears"},  // ElectricidadBaleares
+    {"Electricidad", "Las Palmas"},   // ElectricidadCanarias
+    {"Electricidad", "Ceuta"},        // ElectricidadCeutayMelilla
+    {"Biocarburante", nullptr},       // Biocarburante
+};
+
+// Final energy, in the order written: the key (nullptr: the electricity
+// system of the location) and the suffix of the result attributes.
+struct FilaFinal {
+  const char* clave;
+  const char* sufijo;
+};
+constexpr FilaFinal kFinales[8] = {
+    {"GasNatural", "GasNatural"}, {nullptr, "Electricidad"},
+    {"BiomasaOtros", "BiomasaNoDens"}, {"GasoleoC", "Gasoil"},
+    {"GLP", "GLP"}, {"Carbon", "Carbon"},
+    {"Biocarburante", "Biocarburante"}, {"BiomasaPellet", "BiomasaDens"},
+};
+
+void getConsumo(nb::handle xml, nb::handle objEdificio) try {
+  nb::object iniciales = qp::attr(objEdificio, "datosIniciales");
+  nb::object extrapeninsular = qp::attr(iniciales, "extrapeninsular");
+  nb::object provincia = qp::attr(iniciales, "provincia");
+
+  // The factors as the host gives them: item 2 of the primary-energy
+  // factors, the emission factor whole.
+  auto factores = [&](const char* metodo, const char* servicio, bool item2) {
+    nb::object m = qp::attr(xml, metodo);
+    auto f = [&](int i) {
+      const FilaFactor& fila = kFactores[i];
+      nb::object p = fila.provincia ? nb::object(qp::text(fila.provincia)) : provincia;
+      nb::object r =
+          qp::call(global(servicio), {qp::text(fila.combustible), p, extrapeninsular});
+      return item2 ? qp::item(r, 2) : r;
+    };
+    qp::call(m, {},
+             {{"GasNatural", f(0)},
+              {"GasoleoC", f(1)},
+              {"GLP", f(2)},
+              {"Carbon", f(3)},
+              {"BiomasaPellet", f(4)},
+              {"BiomasaOtros", f(5)},
+              {"ElectricidadPeninsular", f(6)},
+              {"ElectricidadBaleares", f(7)},
+              {"ElectricidadCanarias", f(8)},
+              {"ElectricidadCeutayMelilla", f(9)},
+              {"Biocarburante", f(10)}});
+  };
+  factores("ConsumoFactoresdePasoFinalAPrimariaNoRenovable", "coeficienteDePasoEnergiaPrimaria",
+           true);
+  factores("ConsumoFactoresdePasoFinalAEmisiones", "coeficienteDePasoEmisiones", false);
+
+  static const char* const prefijos[5] = {"enFinal_", "enFinalCal_", "enFinalRef_",
+                                          "enFinalACS_", "enFinalIlum_"};
+  for (const FilaFinal& fila : kFinales) {
+    nb::object resultados = qp::attr(objEdificio, "datosResultados");
+    nb::object valor[5];
+    for (int i = 0; i < 5; ++i)
+      valor[i] = qp::attr(resultados, (std::string(prefijos[i]) + fila.sufijo).c_str());
+    // A negative total is written as zero; the parts as they are.
+    if (less_than(valor[0], nb::int_(0))) valor[0] = nb::int_(0);
+    nb::str texto[5];
+    for (int i = 0; i < 5; ++i) texto[i] = format_fixed2(valor[i]);
+    nb::str combustible = fila.clave ? qp::text(fila.clave)
+                                     : sistema_electrico(extrapeninsular, provincia);
+    qp::call(qp::attr(xml, "ConsumoEnergiaFinal"), {},
+             {{"Combustible", combustible},
+              {"Global", texto[0]},
+              {"Calefaccion", texto[1]},
+              {"Refrigeracion", texto[2]},
+              {"ACS", texto[3]},
+              {"Iluminacion", texto[4]}});
+  }
+
+  nb::object resultados = qp::attr(objEdificio, "datosResultados");
+  nb::object m = qp::attr(xml, "ConsumoEnergiaPrimariaNoRenovable");
+  qp::call(m, {},
+           {{"Global", format_fixed2(qp::attr(resultados, "enPrimNoRenMostrar"))},
+            {"Calefaccion", format_fixed2(qp::attr(resultados, "enPrimNoRenCal"))},
+            {"Refrigeracion", format_fixed2(qp::attr(resultados, "enPrimNoRenRef"))},
+            {"ACS", format_fixed2(qp::attr(resultados, "enPrimNoRenACS"))},
+            {"Iluminacion", format_fixed2(qp::attr(resultados, "enPrimNoRenIlum"))}});
+} catch (nb::python_error& e) {
+  QUIROVA_FRAME(e);
+}
+
+void getEmisionesCO2(nb::handle xml, nb::handle objEdificio) try {
+  nb::object resultados = qp::attr(objEdificio, "datosResultados");
+  nb::object electricas = qp::attr(resultados, "emisiones_Electricidad");
+  nb::object otras = subtract(qp::attr(resultados, "emisiones"), electricas);
+  nb::object area = qp::attr(qp::attr(objEdificio, "datosIniciales"), "area");
+  nb::object totalElectricas = multiply(electricas, area);
+  nb::object totalOtras = multiply(otras, area);
+  // Each one below zero is written as zero, tested by itself once both
+  // totals are formed.
+  nb::float_ cero(0.0);
+  for (nb::object* v : {&electricas, &totalElectricas, &otras, &totalOtras})
+    if (less_than(*v, cero)) *v = cero;
+  nb::object m = qp::attr(xml, "EmisionesCO2");
+  qp::call(m, {},
+           {{"Global", format_fixed2(qp::attr(resultados, "emisionesMostrar"))},
+            {"Calefaccion", format_fixed2(qp::attr(resultados, "emisionesCal"))},
+            {"Refrigeracion", format_fixed2(qp::attr(resultados, "emisionesRef"))},
+            {"ACS", format_fixed2(qp::attr(resultados, "emisionesACS"))},
+            {"Iluminacion", format_fixed2(qp::attr(resultados, "emisionesIlum"))},
+            {"ConsumoElectrico", format_fixed2(electricas)},
+            {"ConsumoOtros", format_fixed2(otras)},
+            {"TotalConsumoElectrico", format_fixed2(totalElectricas)},
+            {"TotalConsumoOtros", format_fixed2(totalOtras)}});
+} catch (nb::python_error& e) {
+  QUIROVA_FRAME(e);
+}
+
+}  // namespace
+
+void registra_resultados(nb::module_& m) {
+  m.def("getDemanda", &getDemanda, nb::arg("xml").none(), nb::arg("objEdificio").none() = nb::none(),
+        "Writes the energy demand (kWh/m2 year) of the building and, unless its\n"
+        "programa is 'Residencial', of its reference building.\n\n"
+        "xml.DemandaEdificioObjeto gets Global = ddaBrutaCal + ddaBrutaRef +\n"
+        "ddaBrutaACS (added left to right), Calefaccion, Refrigeracion, ACS and\n"
+        "Conjunta = calculoDemandaConjunta(extrapeninsular=..., ddaCal=...,\n"
+        "ddaRef=...) of objEdificio.datosResultados / datosIniciales, each as a\n"
+        "'%0.2f' text, and Calefaccion08, Refrigeracion08, Conjunta08, Ahorro08\n"
+        "= valorVacio (float).  xml.DemandaEdificioDeReferencia gets the same\n"
+        "from datosInicialesEdifRef / datosResultadosEdifRef, without Ahorro08.\n\n"
+        "Args:\n"
+        "    xml: the host's certificate document.\n"
+        "    objEdificio: the host building (default None).\n"
+        "Returns:\n"
+        "    None.\n"
+        "Raises:\n"
+        "    AttributeError for a missing attribute, TypeError for a value that\n"
+        "    is not a number, ValueError for one that is not finite; host errors\n"
+        "    propagate.  Calls already made stay in the document.\n"
+        "Reference:\n"
+        "    Certificate format 'DatosEnergeticosDelEdificio' v2.0, section Demanda.");
+  m.def("getConsumo", &getConsumo, nb::arg("xml").none(), nb::arg("objEdificio").none() = nb::none(),
+        "Writes the conversion factors, the final energy per fuel and the\n"
+        "non-renewable primary energy (kWh/m2 year) of the building.\n\n"
+        "xml.ConsumoFactoresdePasoFinalAPrimariaNoRenovable and\n"
+        "xml.ConsumoFactoresdePasoFinalAEmisiones get eleven factors each\n"
+        "(GasNatural ... Biocarburante), as the host's\n"
+        "coeficienteDePasoEnergiaPrimaria(fuel, province, extrapeninsular)[2]\n"
+        "and coeficienteDePasoEmisiones(...) give them, unformatted; the four\n"
+        "electricity systems always use the provinces Navarra, Illes Balears,\n"
+        "Las Palmas and Ceuta.  Then eight xml.ConsumoEnergiaFinal calls, one per\n"
+        "fuel (GasNatural, the location's electricity system, BiomasaOtros,\n"
+        "GasoleoC, GLP, Carbon, Biocarburante, BiomasaPellet) with Global (a\n"
+        "negative total written as 0), Calefaccion, Refrigeracion, ACS and\n"
+        "Iluminacion from the enFinal*_<fuel> results, and one\n"
+        "xml.ConsumoEnergiaPrimariaNoRenovable from enPrimNoRenMostrar, Cal,\n"
+        "Ref, ACS, Ilum; all values as '%0.2f' texts.\n\n"
+        "Args:\n"
+        "    xml: the host's certificate document.\n"
+        "    objEdificio: the host building (default None).\n"
+        "Returns:\n"
+        "    None.\n"
+        "Raises:\n"
+        "    AttributeError for a missing attribute, TypeError for a value that\n"
+        "    is not a number, ValueError for one that is not finite; errors of\n"
+        "    the host's factor functions propagate.  Calls already made stay.\n"
+        "Reference:\n"
+        "    Certificate format 'DatosEnergeticosDelEdificio' v2.0, section Consumo.");
+  m.def("getEmisionesCO2", &getEmisionesCO2, nb::arg("xml").none(),
+        nb::arg("objEdificio").none() = nb::none(),
+        "Writes the CO2 emissions of the building: one xml.EmisionesCO2 call.\n\n"
+        "Global, Calefaccion, Refrigeracion, ACS, Iluminacion (kgCO2/m2 year)\n"
+        "are emisionesMostrar, emisionesCal, ... as they are.  From the results\n"
+        "E = emisiones_Electricidad and O = emisiones - E (kgCO2/m2 year) and\n"
+        "the floor area A (m2): ConsumoElectrico = E, ConsumoOtros = O,\n"
+        "TotalConsumoElectrico = E * A and TotalConsumoOtros = O * A (kgCO2/year),\n"
+        "each written as 0.0 when below 0.0 (both products use E and O before\n"
+        "that).  Every value is a '%0.2f' text.\n\n"
+        "Args:\n"
+        "    xml: the host's certificate document.\n"
+        "    objEdificio: the host building (default None).\n"
+        "Returns:\n"
+        "    None.\n"
+        "Raises:\n"
+        "    AttributeError for a missing attribute, TypeError for a value that\n"
+        "    is not a number, ValueError for one that is not finite.\n"
+        "Reference:\n"
+        "    Certificate format 'DatosEnergeticosDelEdificio' v2.0, section EmisionesCO2.");
+}
+
+}  // namespace quirova::emisor
