@@ -1,5 +1,6 @@
 #include "emisorInforme/comun.h"
 
+#include <cmath>
 #include <cstring>
 #include <exception>
 #include <new>
@@ -31,6 +32,18 @@ nb::str modo_obtencion(nb::handle modo) {
 }
 
 nb::str format_fixed2(nb::handle v) {
+  if (PyFloat_CheckExact(v.ptr())) {
+    // What "%0.2f" % v does for a float, without parsing the format.
+    double d = PyFloat_AS_DOUBLE(v.ptr());
+    if (std::isfinite(d)) {
+      char* s = PyOS_double_to_string(d, 'f', 2, 0, nullptr);
+      if (!s) throw nb::python_error();
+      PyObject* r = PyUnicode_FromString(s);
+      PyMem_Free(s);
+      if (!r) throw nb::python_error();
+      return nb::steal<nb::str>(r);
+    }
+  }
   PyObject* r = PyUnicode_Format(qp::text("%0.2f").ptr(), v.ptr());
   if (!r) throw nb::python_error();
   nb::str text = nb::steal<nb::str>(r);

@@ -3,52 +3,64 @@
 // the building as it is, and its rating letters.
 #include "emisorInforme/comun.h"
 
-#include <string>
-
 namespace quirova::emisor {
 
 namespace {
 
+// The attributes of one indicator: its total (or global letter) and its
+// services, heating, cooling, hot water and lighting.
+struct Indicador {
+  const char* total;
+  const char* servicios[4];
+};
+constexpr const char* kServicios[4] = {"Calefaccion", "Refrigeracion", "ACS", "Iluminacion"};
+constexpr Indicador kPrimaria = {
+    "enPrimNoRenMostrar",
+    {"enPrimNoRenCal", "enPrimNoRenRef", "enPrimNoRenACS", "enPrimNoRenIlum"}};
+constexpr Indicador kEmisiones = {
+    "emisionesMostrar", {"emisionesCal", "emisionesRef", "emisionesACS", "emisionesIlum"}};
+constexpr Indicador kNotasPrimaria = {
+    "enPrimNoRen_nota",
+    {"enPrimNoRenCal_nota", "enPrimNoRenRef_nota", "enPrimNoRenACS_nota", "enPrimNoRenIlum_nota"}};
+constexpr Indicador kNotasEmisiones = {
+    "emisiones_nota",
+    {"emisionesCal_nota", "emisionesRef_nota", "emisionesACS_nota", "emisionesIlum_nota"}};
+
 void getMedidasMejora(nb::handle xml, nb::handle listadoConjuntosMMUsuario,
                       nb::handle objEdificio) try {
   for (nb::handle conjunto : qp::iterate(listadoConjuntosMMUsuario)) {
-    auto nuevo = [&]() { return qp::attr(conjunto, "datosNuevoEdificio"); };
-    auto nueva = [&](const std::string& nombre) {
-      return qp::attr(qp::attr(nuevo(), "datosResultados"), nombre.c_str());
-    };
-    auto inicial = [&](const char* nombre) {
-      return qp::attr(qp::attr(objEdificio, "datosResultados"), nombre);
-    };
-    auto calificada = [&](const std::string& nota) {
+    nb::object nuevo = qp::attr(conjunto, "datosNuevoEdificio");
+    nb::object nuevas = qp::attr(nuevo, "datosResultados");
+    nb::object iniciales = qp::attr(objEdificio, "datosResultados");
+    auto nueva = [&](const char* nombre) { return qp::attr(nuevas, nombre); };
+    auto calificada = [&](const char* nota) {
       return not_equal(nueva(nota), qp::text(kNoCalificable));
     };
 
     // 1. Global demand with the measures and as the building is.
-    nb::object globalNueva = demanda_global(qp::attr(nuevo(), "datosResultados"));
-    nb::object globalInicial = demanda_global(qp::attr(objEdificio, "datosResultados"));
+    nb::object globalNueva = demanda_global(nuevas);
+    nb::object globalInicial = demanda_global(iniciales);
 
-    // 2. The rating letters of the new building; a key only when rated,
+    // 2. The rating letters of the new building: a key only when rated,
     // lighting only when the new building is not housing, the global letter
     // always ("A" when not rated).
     nb::dict calDemanda;
     if (calificada("ddaBrutaCal_nota")) calDemanda["Calefaccion"] = nueva("ddaBrutaCal_nota");
     if (calificada("ddaBrutaRef_nota")) calDemanda["Refrigeracion"] = nueva("ddaBrutaRef_nota");
-    auto letras = [&](const std::string& prefijo) {
+    auto letras = [&](const Indicador& notas) {
       nb::dict d;
-      if (calificada(prefijo + "Cal_nota")) d["Calefaccion"] = nueva(prefijo + "Cal_nota");
-      if (calificada(prefijo + "Ref_nota")) d["Refrigeracion"] = nueva(prefijo + "Ref_nota");
-      if (calificada(prefijo + "ACS_nota")) d["ACS"] = nueva(prefijo + "ACS_nota");
-      if (not_equal(qp::attr(nuevo(), "programa"), qp::text("Residencial")) &&
-          calificada(prefijo + "Ilum_nota"))
-        d["Iluminacion"] = nueva(prefijo + "Ilum_nota");
-      if (calificada(prefijo + "_nota"))
-        d["Global"] = nueva(prefijo + "_nota");
+      for (int i = 0; i < 4; ++i) {
+        if (i == 3 && !not_equal(qp::attr(nuevo, "programa"), qp::text("Residencial"))) break;
+        if (calificada(notas.servicios[i])) d[kServicios[i]] = nueva(notas.servicios[i]);
+      }
+      if (calificada(notas.total))
+        d["Global"] = nueva(notas.total);
       else
         d["Global"] = qp::text("A");
       return d;
     };
-    nb::dict calPrimaria = letras("enPrimNoRen");
-    nb::dict calEmisiones = letras("emisiones");
+    nb::dict calPrimaria = letras(kNotasPrimaria);
+    nb::dict calEmisiones = letras(kNotasEmisiones);
 
     // 3. The element; its values are evaluated in keyword order.
     auto demanda = [&]() {
@@ -69,15 +81,14 @@ void getMedidasMejora(nb::handle xml, nb::handle listadoConjuntosMMUsuario,
       return d;
     };
     // The global value, its improvement on the building as it is (initial
-    // minus new, negative when the measures make it worse) and each service.
-    auto conDiferencia = [&](const std::string& prefijo, const char* total) {
+    // minus new: negative when the measures make it worse) and each service.
+    auto conDiferencia = [&](const Indicador& valores) {
       nb::dict d;
-      d["Global"] = format_fixed2(nueva(total));
-      d["GlobalDiferenciaSituacionInicial"] = format_fixed2(subtract(inicial(total), nueva(total)));
-      d["Calefaccion"] = format_fixed2(nueva(prefijo + "Cal"));
-      d["Refrigeracion"] = format_fixed2(nueva(prefijo + "Ref"));
-      d["ACS"] = format_fixed2(nueva(prefijo + "ACS"));
-      d["Iluminacion"] = format_fixed2(nueva(prefijo + "Ilum"));
+      nb::object total = nueva(valores.total);
+      d["Global"] = format_fixed2(total);
+      d["GlobalDiferenciaSituacionInicial"] =
+          format_fixed2(subtract(qp::attr(iniciales, valores.total), total));
+      for (int i = 0; i < 4; ++i) d[kServicios[i]] = format_fixed2(nueva(valores.servicios[i]));
       return d;
     };
     nb::object m = qp::attr(xml, "MedidaDeMejora");
@@ -89,9 +100,9 @@ void getMedidasMejora(nb::handle xml, nb::handle listadoConjuntosMMUsuario,
               {"Demanda", demanda()},
               {"CalificacionDemanda", calDemanda},
               {"EnergiaFinal", energiaFinal()},
-              {"EnergiaPrimariaNoRenovable", conDiferencia("enPrimNoRen", "enPrimNoRenMostrar")},
+              {"EnergiaPrimariaNoRenovable", conDiferencia(kPrimaria)},
               {"CalificacionEnergiaPrimariaNoRenovable", calPrimaria},
-              {"EmisionesCO2", conDiferencia("emisiones", "emisionesMostrar")},
+              {"EmisionesCO2", conDiferencia(kEmisiones)},
               {"CalificacionEmisionesCO2", calEmisiones}});
   }
 } catch (nb::python_error& e) {

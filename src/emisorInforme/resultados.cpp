@@ -3,8 +3,6 @@
 // non-renewable primary energy and CO2 emissions.
 #include "emisorInforme/comun.h"
 
-#include <string>
-
 namespace quirova::emisor {
 
 namespace {
@@ -75,16 +73,35 @@ constexpr FilaFactor kFactores[11] = {
 };
 
 // Final energy, in the order written: the key (nullptr: the electricity
-// system of the location) and the suffix of the result attributes.
+// system of the location) and the result attributes of the fuel (total,
+// heating, cooling, hot water, lighting).
 struct FilaFinal {
   const char* clave;
-  const char* sufijo;
+  const char* atributos[5];
 };
 constexpr FilaFinal kFinales[8] = {
-    {"GasNatural", "GasNatural"}, {nullptr, "Electricidad"},
-    {"BiomasaOtros", "BiomasaNoDens"}, {"GasoleoC", "Gasoil"},
-    {"GLP", "GLP"}, {"Carbon", "Carbon"},
-    {"Biocarburante", "Biocarburante"}, {"BiomasaPellet", "BiomasaDens"},
+    {"GasNatural",
+     {"enFinal_GasNatural", "enFinalCal_GasNatural", "enFinalRef_GasNatural",
+      "enFinalACS_GasNatural", "enFinalIlum_GasNatural"}},
+    {nullptr,
+     {"enFinal_Electricidad", "enFinalCal_Electricidad", "enFinalRef_Electricidad",
+      "enFinalACS_Electricidad", "enFinalIlum_Electricidad"}},
+    {"BiomasaOtros",
+     {"enFinal_BiomasaNoDens", "enFinalCal_BiomasaNoDens", "enFinalRef_BiomasaNoDens",
+      "enFinalACS_BiomasaNoDens", "enFinalIlum_BiomasaNoDens"}},
+    {"GasoleoC",
+     {"enFinal_Gasoil", "enFinalCal_Gasoil", "enFinalRef_Gasoil", "enFinalACS_Gasoil",
+      "enFinalIlum_Gasoil"}},
+    {"GLP", {"enFinal_GLP", "enFinalCal_GLP", "enFinalRef_GLP", "enFinalACS_GLP", "enFinalIlum_GLP"}},
+    {"Carbon",
+     {"enFinal_Carbon", "enFinalCal_Carbon", "enFinalRef_Carbon", "enFinalACS_Carbon",
+      "enFinalIlum_Carbon"}},
+    {"Biocarburante",
+     {"enFinal_Biocarburante", "enFinalCal_Biocarburante", "enFinalRef_Biocarburante",
+      "enFinalACS_Biocarburante", "enFinalIlum_Biocarburante"}},
+    {"BiomasaPellet",
+     {"enFinal_BiomasaDens", "enFinalCal_BiomasaDens", "enFinalRef_BiomasaDens",
+      "enFinalACS_BiomasaDens", "enFinalIlum_BiomasaDens"}},
 };
 
 void getConsumo(nb::handle xml, nb::handle objEdificio) try {
@@ -120,13 +137,10 @@ void getConsumo(nb::handle xml, nb::handle objEdificio) try {
            true);
   factores("ConsumoFactoresdePasoFinalAEmisiones", "coeficienteDePasoEmisiones", false);
 
-  static const char* const prefijos[5] = {"enFinal_", "enFinalCal_", "enFinalRef_",
-                                          "enFinalACS_", "enFinalIlum_"};
   for (const FilaFinal& fila : kFinales) {
     nb::object resultados = qp::attr(objEdificio, "datosResultados");
     nb::object valor[5];
-    for (int i = 0; i < 5; ++i)
-      valor[i] = qp::attr(resultados, (std::string(prefijos[i]) + fila.sufijo).c_str());
+    for (int i = 0; i < 5; ++i) valor[i] = qp::attr(resultados, fila.atributos[i]);
     // A negative total is written as zero; the parts as they are.
     if (less_than(valor[0], nb::int_(0))) valor[0] = nb::int_(0);
     nb::str texto[5];
