@@ -132,6 +132,16 @@ def muestra_resultado(r):
         print("  no certificate was saved")
     else:
         print("  sections: " + ", ".join(h.tag for h in raiz))
+        generador = raiz.find("InstalacionesTermicas/GeneradoresDeCalefaccion/Generador")
+        if generador is not None:
+            print("  first heating generator: %s, %s kW, seasonal efficiency %s, %s" % tuple(
+                generador.findtext(c) for c in ("Nombre", "PotenciaNominal",
+                                                "RendimientoEstacional", "VectorEnergetico")))
+        renovables = raiz.find("EnergiasRenovables")
+        if renovables is not None:
+            print("  renewables save %s kWh/m2 of non-renewable primary energy and %s kg CO2/m2"
+                  % (renovables.findtext("ReduccionGlobalEnergiaPrimariaNoRenovable"),
+                     renovables.findtext("ReduccionGlobalEmisionesCO2")))
         for calificacion, titulo in (("Calificacion/EnergiaPrimariaNoRenovable", "EP no renov."),
                                      ("Calificacion/EmisionesCO2", "CO2")):
             print("  %-13s %s" % (titulo + ":", raiz.findtext(calificacion + "/Global")))
