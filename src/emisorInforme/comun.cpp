@@ -4,6 +4,7 @@
 #include <exception>
 #include <new>
 
+#include "numeric/fixed2.h"
 #include "numeric/pymath.h"
 
 namespace quirova::emisor {
@@ -31,6 +32,17 @@ nb::str modo_obtencion(nb::handle modo) {
 }
 
 nb::str format_fixed2(nb::handle v) {
+  if (PyFloat_CheckExact(v.ptr())) {
+    // A plain float: the same text without the interpreter's general
+    // conversion (numeric/fixed2.h says why it is identical).
+    char buf[quirova::num::kFixed2Max];
+    const std::size_t n = quirova::num::fixed2(PyFloat_AS_DOUBLE(v.ptr()), buf);
+    if (n) {
+      PyObject* r = PyUnicode_DecodeASCII(buf, (Py_ssize_t)n, nullptr);
+      if (!r) throw nb::python_error();
+      return nb::steal<nb::str>(r);
+    }
+  }
   PyObject* r = PyUnicode_Format(qp::text("%0.2f").ptr(), v.ptr());
   if (!r) throw nb::python_error();
   nb::str text = nb::steal<nb::str>(r);
