@@ -1,10 +1,10 @@
 #include "emisorInforme/comun.h"
 
-#include <cmath>
 #include <cstring>
 #include <exception>
 #include <new>
 
+#include "numeric/fixed2.h"
 #include "numeric/pymath.h"
 
 namespace quirova::emisor {
@@ -33,13 +33,12 @@ nb::str modo_obtencion(nb::handle modo) {
 
 nb::str format_fixed2(nb::handle v) {
   if (PyFloat_CheckExact(v.ptr())) {
-    // What "%0.2f" % v does for a float, without parsing the format.
-    double d = PyFloat_AS_DOUBLE(v.ptr());
-    if (std::isfinite(d)) {
-      char* s = PyOS_double_to_string(d, 'f', 2, 0, nullptr);
-      if (!s) throw nb::python_error();
-      PyObject* r = PyUnicode_FromString(s);
-      PyMem_Free(s);
+    // A plain float: the same text without the interpreter's general
+    // conversion (numeric/fixed2.h says why it is identical).
+    char buf[quirova::num::kFixed2Max];
+    const std::size_t n = quirova::num::fixed2(PyFloat_AS_DOUBLE(v.ptr()), buf);
+    if (n) {
+      PyObject* r = PyUnicode_DecodeASCII(buf, (Py_ssize_t)n, nullptr);
       if (!r) throw nb::python_error();
       return nb::steal<nb::str>(r);
     }
