@@ -18,6 +18,7 @@
 
 #include <functional>
 #include <initializer_list>
+#include <utility>
 
 #include "pyutil/pyvalue.h"
 #include "pyutil/writer_errors.h"
@@ -434,6 +435,367 @@ void getPuentesTermicos(nb::handle xml, nb::handle puentesTermicos) try {
 }
 
 // ---------------------------------------------------------------------------
+// Thermal installations
+
+// Item 0 (the text) of the entry of a host option list that a stored index
+// selects.  A negative index is not an entry: forms store -1 when nothing
+// was chosen, and Python indexing would silently give the last option.
+nb::object texto_opcion(nb::handle lista, nb::handle indice, const char* nombre) {
+  if (PyIndex_Check(indice.ptr())) {
+    Py_ssize_t i = PyNumber_AsSsize_t(indice.ptr(), PyExc_IndexError);
+    if (i == -1 && PyErr_Occurred()) throw nb::python_error();
+    if (i < 0) {
+      PyErr_Format(PyExc_IndexError, "index %zd is not an entry of %s", i, nombre);
+      throw nb::python_error();
+    }
+  }
+  PyObject* entrada = PyObject_GetItem(lista.ptr(), indice.ptr());
+  if (!entrada) throw nb::python_error();
+  return qp::item(nb::steal(entrada), 0);
+}
+
+nb::object opcion(const char* lista, nb::handle indice) {
+  return texto_opcion(qp::attr(global("listadosWeb"), lista), indice, lista);
+}
+
+// Fuel of a generator -> energy vector of the certificate.
+nb::dict tabla_combustibles() {
+  nb::dict t;
+  for (const auto& [combustible, vector] :
+       {std::pair<const char*, const char*>{"Gas Natural", "GasNatural"},
+        {"Gasóleo-C", "GasoleoC"},
+        {"GLP", "GLP"},
+        {"Carbón", "Carbon"},
+        {"BiomasaDens", "BiomasaPellet"},
+        {"Biomasa/Renovable", "BiomasaOtros"},
+        {"Biocarburante", "Biocarburante"}})
+    t[combustible] = nb::str(vector);
+  return t;
+}
+
+// Energy vector of electricity: the electricity system of the building's
+// location.
+nb::str vector_electrico(nb::handle objEdificio) {
+  nb::object datos = qp::attr(objEdificio, "datosIniciales");
+  if (qp::py_equal(qp::attr(datos, "extrapeninsular"), Py_False))
+    return nb::str("ElectricidadPeninsular");
+  nb::object provincia = qp::attr(datos, "provincia");
+  if (qp::py_equal(provincia, nb::str("Illes Balears"))) return nb::str("ElectricidadBaleares");
+  if (qp::py_equal(provincia, nb::str("Las Palmas")) ||
+      qp::py_equal(provincia, nb::str("Santa Cruz de Tenerife")))
+    return nb::str("ElectricidadCanarias");
+  return nb::str("ElectricidadCeutayMelilla");
+}
+
+// A conversion whose failure means "no value": the sentinel instead.  Only
+// errors (Exception and below) are swallowed; an interrupt or an exit of
+// the interpreter still propagates.
+template <class F>
+nb::object o_valor_vacio(F&& conversion) {
+  try {
+    return conversion();
+  } catch (nb::python_error& e) {
+    if (!e.matches(PyExc_Exception)) throw;
+    return valor_vacio();
+  }
+}
+
+void getGeneradoreTermicos(nb::handle xml, nb::handle instalaciones, nb::handle contador,
+                           nb::handle objEdificio) try {
+  nb::object combustibles;
+  for_each(instalaciones, [&](nb::handle inst) {
+    nb::object combustible = qp::attr(inst, "combustible");
+    nb::object vector;
+    if (qp::py_equal(combustible, nb::str("Electricidad"))) {
+      vector = vector_electrico(objEdificio);
+    } else {
+      if (!combustibles.is_valid()) combustibles = tabla_combustibles();
+      PyObject* v = PyObject_GetItem(combustibles.ptr(), combustible.ptr());
+      if (!v) throw nb::python_error();
+      vector = nb::steal(v);
+    }
+
+    nb::object potencia = qp::attr(inst, "potencia");
+    nb::object potenciaNominal =
+        qp::py_equal(potencia, nb::str(""))
+            ? valor_vacio()
+            : o_valor_vacio([&]() -> nb::object { return qp::float_fixed2(potencia); });
+
+    nb::object rendimiento = qp::attr(inst, "rendimientoNominal");
+    nb::object rendimientoNominal =
+        qp::py_equal(rendimiento, nb::str(""))
+            ? valor_vacio()
+            : o_valor_vacio([&]() -> nb::object {
+                return qp::format_fixed2(nb::float_(qp::to_double(rendimiento) / 100.0));
+              });
+
+    const char* metodo = nullptr;
+    if (qp::py_equal(contador, nb::int_(0)))
+      metodo = "InstalacionACS";
+    else if (qp::py_equal(contador, nb::int_(1)))
+      metodo = "GeneradorDeCalefaccion";
+    else if (qp::py_equal(contador, nb::int_(2)))
+      metodo = "GeneradorDeRefrigeracion";
+    if (!metodo) return;
+
+    call(qp::attr(xml, metodo), {},
+         {{"Nombre", qp::attr(inst, "nombre")},
+          {"Tipo", qp::attr(inst, "generador")},
+          {"PotenciaNominal", potenciaNominal},
+          {"RendimientoNominal", rendimientoNominal},
+          {"RendimientoEstacional",
+           qp::format_fixed2(qp::true_divide(qp::attr(inst, "rendimiento"), nb::float_(100.0)))},
+          {"VectorEnergetico", vector},
+          {"ModoDeObtencion", modo_obtencion(qp::attr(inst, "modoObtencion"))}});
+  });
+} catch (nb::python_error& e) {
+  QUIROVA_FRAME(e);
+}
+
+void getGeneradores(nb::handle xml, nb::handle objEdificio) try {
+  auto listado = [&](const char* servicio) {
+    return qp::attr(qp::attr(qp::attr(objEdificio, "datosIniciales"), servicio), "listado");
+  };
+  if (es_lista_vacia(listado("calefaccion")) && es_lista_vacia(listado("refrigeracion")) &&
+      es_lista_vacia(listado("ACS"))) {
+    call(qp::attr(xml, "datosInstalacionesTermicas"), {});
+    return;
+  }
+  for (const auto& [servicio, contador] :
+       {std::pair<const char*, int>{"calefaccion", 1}, {"refrigeracion", 2}, {"ACS", 0}}) {
+    nb::object termicos = global("getGeneradoreTermicos");
+    call(termicos, {xml},
+         {{"instalaciones", listado(servicio)},
+          {"contador", nb::int_(contador)},
+          {"objEdificio", objEdificio}});
+  }
+} catch (nb::python_error& e) {
+  QUIROVA_FRAME(e);
+}
+
+void getTorresRefrigeracion(nb::handle xml, nb::handle datosTorresRefrigeracion) try {
+  for_each(datosTorresRefrigeracion, [&](nb::handle torre) {
+    nb::object tipo = opcion("listadoOpcionesTorreDeRefrigeracion", qp::item(torre, 3));
+    call(qp::attr(xml, "TorreRefrigeracion"), {},
+         {{"Nombre", qp::item(torre, 0)},
+          {"Tipo", tipo},
+          {"ServicioAsociado", nb::str("Refrigeración")},
+          {"ConsumoDeEnergia", qp::float_fixed2(qp::item(torre, 2))}});
+  });
+} catch (nb::python_error& e) {
+  QUIROVA_FRAME(e);
+}
+
+void getVentiladoresyBombas(nb::handle xml, nb::handle datosVentiladores,
+                            nb::handle datosBombas) try {
+  PyObject* todos = PyNumber_Add(datosVentiladores.ptr(), datosBombas.ptr());
+  if (!todos) throw nb::python_error();
+  for_each(nb::steal(todos), [&](nb::handle registro) {
+    nb::object clase = qp::item(registro, 1);
+    const char* tipos;
+    const char* servicios;
+    if (qp::py_equal(clase, nb::str("ventiladores"))) {
+      tipos = "listadoOpcionesVentiladores";
+      servicios = "listadoOpcionesServicioVentiladores";
+    } else if (qp::py_equal(clase, nb::str("bombas"))) {
+      tipos = "listadoOpcionesBombas";
+      servicios = "listadoOpcionesServicioBombas";
+    } else {
+      // Never written with another record's texts.
+      nb::object nombre = qp::item(registro, 0);
+      PyErr_Format(PyExc_ValueError,
+                   "fan or pump record %R is of kind %R (item 1), neither 'ventiladores' "
+                   "nor 'bombas'",
+                   nombre.ptr(), clase.ptr());
+      throw nb::python_error();
+    }
+    nb::object tipo = opcion(tipos, qp::item(registro, 3));
+    nb::object servicio = opcion(servicios, qp::item(registro, 12));
+    call(qp::attr(xml, "VentilacionYBombeo"), {},
+         {{"Nombre", qp::item(registro, 0)},
+          {"Tipo", tipo},
+          {"ServicioAsociado", servicio},
+          {"ConsumoDeEnergia", qp::float_fixed2(qp::item(registro, 2))}});
+  });
+} catch (nb::python_error& e) {
+  QUIROVA_FRAME(e);
+}
+
+// ---------------------------------------------------------------------------
+// Lighting and operating conditions
+
+bool es_residencial(nb::handle objEdificio) {
+  return qp::py_equal(qp::attr(objEdificio, "programa"), nb::str("Residencial"));
+}
+
+void getInstalacionesIluminacion(nb::handle xml, nb::handle objEdificio) try {
+  if (es_residencial(objEdificio)) return;
+  auto sistemas = [&]() {
+    return qp::attr(qp::attr(objEdificio, "datosIniciales"), "sistemasIluminacion");
+  };
+  double total = 0.0;
+  for_each(sistemas(), [&](nb::handle s) { total += qp::to_double(qp::item(s, 2)); });
+  nb::object metodo = qp::attr(xml, "PotenciaTotalInstaladaIluminacion");
+  nb::object area = qp::attr(qp::attr(objEdificio, "datosIniciales"), "area");
+  call(metodo, {},
+       {{"PotenciaTotalInstalada", qp::float_fixed2(qp::true_divide(nb::float_(total), area))}});
+
+  for_each(sistemas(), [&](nb::handle s) {
+    nb::object m = qp::attr(xml, "InstalacionIluminacion");
+    call(m, {},
+         {{"Nombre", qp::item(s, 0)},
+          {"PotenciaInstalada", qp::float_fixed2(qp::item(s, 2))},
+          {"VEEI", qp::float_fixed2(qp::item(s, 3))},
+          {"IluminanciaMedia", qp::float_fixed2(qp::item(qp::item(s, 9), 1))},
+          {"ModoDeObtencion", modo_obtencion(qp::item(s, 8))}});
+  });
+} catch (nb::python_error& e) {
+  QUIROVA_FRAME(e);
+}
+
+// Usage of a non-residential building -> usage profile of the certificate.
+nb::dict tabla_perfiles() {
+  nb::dict t;
+  for (const auto& [uso, perfil] :
+       {std::pair<const char*, const char*>{"Intensidad Baja - 8h", "noresidencial-8h-baja"},
+        {"Intensidad Media - 8h", "noresidencial-8h-media"},
+        {"Intensidad Alta - 8h", "noresidencial-8h-alta"},
+        {"Intensidad Baja - 12h", "noresidencial-12h-baja"},
+        {"Intensidad Media - 12h", "noresidencial-12h-media"},
+        {"Intensidad Alta - 12h", "noresidencial-12h-alta"},
+        {"Intensidad Baja - 16h", "noresidencial-16h-baja"},
+        {"Intensidad Media - 16h", "noresidencial-16h-media"},
+        {"Intensidad Alta - 16h", "noresidencial-16h-alta"},
+        {"Intensidad Baja - 24h", "noresidencial-24h-baja"},
+        {"Intensidad Media - 24h", "noresidencial-24h-media"},
+        {"Intensidad Alta - 24h", "noresidencial-24h-alta"}})
+    t[uso] = nb::str(perfil);
+  return t;
+}
+
+void getCondicionesFuncionamientoyOcupacion(nb::handle xml, nb::handle objEdificio) try {
+  nb::object perfil;
+  if (es_residencial(objEdificio)) {
+    perfil = nb::str("residencial-24h-baja");
+  } else {
+    nb::object uso = qp::attr(qp::attr(objEdificio, "datosIniciales"), "tipoEdificio");
+    PyObject* p = PyObject_GetItem(tabla_perfiles().ptr(), uso.ptr());
+    if (!p) throw nb::python_error();
+    perfil = nb::steal(p);
+  }
+  const nb::str acondicionado("Acondicionado");
+  double total = 0.0;
+  for_each(qp::attr(objEdificio, "subgrupos"), [&](nb::handle zona) {
+    call(qp::attr(xml, "CondicionesFuncionamientoyOcupacion"), {},
+         {{"Nombre", qp::attr(zona, "nombre")},
+          {"Superficie", qp::float_fixed2(qp::attr(zona, "superficie"))},
+          {"NivelDeAcondicionamiento", acondicionado},
+          {"PerfilDeUso", perfil}});
+    total += qp::to_double(qp::attr(zona, "superficie"));
+  });
+  // The floor area no zone covers is one more conditioned space.
+  nb::object area = qp::attr(qp::attr(objEdificio, "datosIniciales"), "area");
+  nb::float_ cubierta(total);
+  int menor = PyObject_RichCompareBool(cubierta.ptr(), area.ptr(), Py_LT);
+  if (menor < 0) throw nb::python_error();
+  if (menor) {
+    PyObject* resto = PyNumber_Subtract(area.ptr(), cubierta.ptr());
+    if (!resto) throw nb::python_error();
+    nb::object r = nb::steal(resto);
+    call(qp::attr(xml, "CondicionesFuncionamientoyOcupacion"), {},
+         {{"Nombre", nb::str("Edificio Objeto")},
+          {"Superficie", qp::float_fixed2(r)},
+          {"NivelDeAcondicionamiento", acondicionado},
+          {"PerfilDeUso", perfil}});
+  }
+} catch (nb::python_error& e) {
+  QUIROVA_FRAME(e);
+}
+
+// ---------------------------------------------------------------------------
+// Energy contributions
+
+void set_attr(nb::handle obj, const char* name, nb::handle value) {
+  if (PyObject_SetAttrString(obj.ptr(), name, value.ptr()) != 0) throw nb::python_error();
+}
+
+nb::object restar(nb::handle a, nb::handle b) {
+  PyObject* r = PyNumber_Subtract(a.ptr(), b.ptr());
+  if (!r) throw nb::python_error();
+  return nb::steal(r);
+}
+
+bool positivo(nb::handle v) {
+  nb::float_ cero(0.0);
+  int r = PyObject_RichCompareBool(v.ptr(), cero.ptr(), Py_GT);
+  if (r < 0) throw nb::python_error();
+  return r == 1;
+}
+
+void getContribucionesEnergeticas(nb::handle xml, nb::handle listadoContribuciones,
+                                  nb::handle objEdificio) try {
+  int hay = PyObject_IsTrue(qp::attr(listadoContribuciones, "listado").ptr());
+  if (hay < 0) throw nb::python_error();
+  if (hay) {
+    // What the systems save: the building recomputed without them, on a
+    // private copy; the building passed in is never modified.
+    nb::object deepcopy = qp::attr(nb::module_::import_("copy"), "deepcopy");
+    nb::object copia = call(deepcopy, {objEdificio});
+    auto iniciales = [&]() { return qp::attr(copia, "datosIniciales"); };
+    set_attr(iniciales(), "sistemasContribuciones", nb::list());
+    set_attr(iniciales(), "contribuciones",
+             call(qp::attr(iniciales(), "getListadoContribuciones"), {}));
+    if (!es_residencial(objEdificio))
+      call(qp::attr(copia, "recargarBD"), {}, {{"datosIniciales", iniciales()}});
+    set_attr(copia, "datosGlobales",
+             call(global("datosEdificioGlobales"), {copia}, {{"datosIniciales", iniciales()}}));
+    set_attr(copia, "datosResultados",
+             call(global("datosEdificioResultados"), {copia},
+                  {{"datosIniciales", iniciales()},
+                   {"datosGlobales", qp::attr(copia, "datosGlobales")}}));
+    nb::object sin = qp::attr(copia, "datosResultados");
+    nb::object con = qp::attr(objEdificio, "datosResultados");
+    nb::object energia =
+        restar(qp::attr(sin, "enPrimNoRenMostrar"), qp::attr(con, "enPrimNoRenMostrar"));
+    nb::object emisiones =
+        restar(qp::attr(sin, "emisionesMostrar"), qp::attr(con, "emisionesMostrar"));
+    call(qp::attr(xml, "EnergiaRenovable"), {},
+         {{"ReduccionGlobalEnergiaPrimariaNoRenovable", qp::format_fixed2(energia)},
+          {"ReduccionGlobalEmisionesCO2", qp::format_fixed2(emisiones)}});
+  }
+
+  for_each(qp::attr(listadoContribuciones, "listado"), [&](nb::handle s) {
+    auto valor = [&](const char* miembro) {
+      return call(global("getValorVariable"), {}, {{"variable", qp::attr(s, miembro)}});
+    };
+    nb::object porcACS = valor("porcACS");
+    nb::object porcCal = valor("porcCal");
+    nb::object porcRef = valor("porcRef");
+    if (positivo(porcACS) || positivo(porcCal) || positivo(porcRef)) {
+      call(qp::attr(xml, "EnergiaRenovableTermica"), {},
+           {{"Nombre", qp::attr(s, "nombre")},
+            {"ConsumoFinalCalefaccion", qp::format_fixed2(porcCal)},
+            {"ConsumoFinalRefrigeracion", qp::format_fixed2(porcRef)},
+            {"ConsumoFinalACS", qp::format_fixed2(porcACS)},
+            {"DemandaACS", qp::format_fixed2(porcACS)}});
+    }
+    nb::object calorACS = valor("calorRecupACS");
+    nb::object calorCal = valor("calorRecupCal");
+    nb::object calorRef = valor("calorRecupRef");
+    nb::object generada = valor("electricidadGen");
+    nb::object consumida = valor("enConsum");
+    if (positivo(calorACS) || positivo(calorCal) || positivo(calorRef) || positivo(generada) ||
+        positivo(consumida)) {
+      call(qp::attr(xml, "EnergiaRenovableElectrica"), {},
+           {{"Nombre", qp::attr(s, "nombre")},
+            {"EnergiaGeneradaAutoconsumida", qp::format_fixed2(generada)}});
+    }
+  });
+} catch (nb::python_error& e) {
+  QUIROVA_FRAME(e);
+}
+
+// ---------------------------------------------------------------------------
 // Driver
 
 // The output file: the project path with a trailing ".vok" or ".VOK"
@@ -782,4 +1144,150 @@ QUIROVA_MODULE(emisorInforme, m) {
         "writes nothing.  Returns None.  IndexError for a record with fewer\n"
         "than six positions, ValueError for values that are not finite\n"
         "numbers.");
+
+  m.def("getGeneradores", &getGeneradores, nb::arg("xml").none(), nb::arg("objEdificio").none(),
+        "Writes the thermal generators of the building: heating\n"
+        "(xml.GeneradorDeCalefaccion), cooling (xml.GeneradorDeRefrigeracion)\n"
+        "and domestic hot water (xml.InstalacionACS), in that order, through\n"
+        "getGeneradoreTermicos(xml, instalaciones=..., contador=1, 2, 0,\n"
+        "objEdificio=objEdificio).  When the lists calefaccion.listado,\n"
+        "refrigeracion.listado and ACS.listado of objEdificio.datosIniciales\n"
+        "are all equal to [], the only call is xml.datosInstalacionesTermicas().\n\n"
+        "  xml         the host's certificate document (required)\n"
+        "  objEdificio the host building (required)\n\n"
+        "Returns None.  Raises AttributeError for a building without these\n"
+        "lists and whatever getGeneradoreTermicos raises; generators written\n"
+        "before a failure stay in the document.\n"
+        "Reference: official certificate format v2.0, InstalacionesTermicas.");
+  m.def("getGeneradoreTermicos", &getGeneradoreTermicos, nb::arg("xml").none(),
+        nb::arg("instalaciones").none() = nb::list(), nb::arg("contador").none() = nb::int_(0),
+        nb::arg("objEdificio").none() = nb::none(),
+        "Writes one generator element per installation of one service.\n\n"
+        "  xml           the host's certificate document (required)\n"
+        "  instalaciones host installations (nombre, generador, combustible,\n"
+        "                potencia kW, rendimientoNominal and rendimiento in\n"
+        "                percent, modoObtencion); default []\n"
+        "  contador      the service: 0 hot water (xml.InstalacionACS, the\n"
+        "                default), 1 heating (xml.GeneradorDeCalefaccion),\n"
+        "                2 cooling (xml.GeneradorDeRefrigeracion); any other\n"
+        "                value writes nothing but still checks each installation's\n"
+        "                fuel, power and nominal efficiency\n"
+        "  objEdificio   the host building; its datosIniciales.extrapeninsular\n"
+        "                and provincia give the electricity system (default None,\n"
+        "                enough when no generator is electric)\n\n"
+        "Fields: PotenciaNominal '%0.2f' of float(potencia) in kW;\n"
+        "RendimientoNominal '%0.2f' of float(rendimientoNominal) / 100;\n"
+        "RendimientoEstacional '%0.2f' of rendimiento / 100.0 (fractions);\n"
+        "VectorEnergetico from the fuel: Gas Natural GasNatural, Gasóleo-C\n"
+        "GasoleoC, GLP GLP, Carbón Carbon, BiomasaDens BiomasaPellet,\n"
+        "Biomasa/Renovable BiomasaOtros, Biocarburante Biocarburante;\n"
+        "Electricidad: ElectricidadPeninsular when extrapeninsular == False,\n"
+        "else ElectricidadBaleares (Illes Balears), ElectricidadCanarias (Las\n"
+        "Palmas, Santa Cruz de Tenerife) or ElectricidadCeutayMelilla.\n"
+        "An empty potencia or rendimientoNominal, or one whose conversion\n"
+        "fails with an error, is written as valorVacio (99999999.99, a float).\n\n"
+        "Returns None.  Raises KeyError for a fuel outside the table,\n"
+        "TypeError/ValueError for a rendimiento that is not a finite number\n"
+        "(numeric text included), AttributeError for missing fields; the\n"
+        "generators before the failing one stay written.\n"
+        "Reference: official certificate format v2.0, ElementoType.");
+  m.def("getTorresRefrigeracion", &getTorresRefrigeracion, nb::arg("xml").none(),
+        nb::arg("datosTorresRefrigeracion").none() = nb::list(),
+        "Writes one xml.TorreRefrigeracion per cooling-tower record: Nombre =\n"
+        "item 0, Tipo = item 0 of the entry of\n"
+        "listadosWeb.listadoOpcionesTorreDeRefrigeracion that item 3 selects,\n"
+        "ServicioAsociado 'Refrigeración', ConsumoDeEnergia = '%0.2f' of\n"
+        "float(item 2), the energy used in kWh/year.\n\n"
+        "  xml                      the host's certificate document (required)\n"
+        "  datosTorresRefrigeracion tower records; default []\n\n"
+        "Returns None.  Raises IndexError for a short record or an index\n"
+        "outside the option list (negative ones included), TypeError for an\n"
+        "index that is not an integer, ValueError/TypeError for a consumption\n"
+        "that is not a finite number; towers before it stay written.\n"
+        "Reference: official certificate format v2.0, TorresyRefrigeracion.");
+  m.def("getVentiladoresyBombas", &getVentiladoresyBombas, nb::arg("xml").none(),
+        nb::arg("datosVentiladores").none() = nb::list(),
+        nb::arg("datosBombas").none() = nb::list(),
+        "Writes one xml.VentilacionYBombeo per fan and pump record, fans first\n"
+        "(datosVentiladores + datosBombas): Nombre = item 0, Tipo and\n"
+        "ServicioAsociado = item 0 of the option-list entries that items 3\n"
+        "and 12 select (listadoOpcionesVentiladores and\n"
+        "listadoOpcionesServicioVentiladores when item 1 is 'ventiladores',\n"
+        "listadoOpcionesBombas and listadoOpcionesServicioBombas when it is\n"
+        "'bombas'), ConsumoDeEnergia = '%0.2f' of float(item 2), kWh/year.\n\n"
+        "  xml               the host's certificate document (required)\n"
+        "  datosVentiladores fan records (13 items or more); default []\n"
+        "  datosBombas       pump records; default []\n\n"
+        "Returns None.  Raises ValueError naming the record for a kind other\n"
+        "than 'ventiladores' or 'bombas', TypeError when the two lists cannot\n"
+        "be joined (nothing written then), IndexError for a short record or\n"
+        "an index outside an option list, ValueError/TypeError for a\n"
+        "consumption that is not a finite number; records before the failing\n"
+        "one stay written.\n"
+        "Reference: official certificate format v2.0, VentilacionyBombeo.");
+  m.def("getInstalacionesIluminacion", &getInstalacionesIluminacion, nb::arg("xml").none(),
+        nb::arg("objEdificio").none() = nb::none(),
+        "Writes the lighting of a non-residential building; nothing when\n"
+        "objEdificio.programa == 'Residencial'.  First\n"
+        "xml.PotenciaTotalInstaladaIluminacion with PotenciaTotalInstalada =\n"
+        "sum(float(item 2)) / datosIniciales.area, the installed power per\n"
+        "floor area in W/m2, then one xml.InstalacionIluminacion per record of\n"
+        "datosIniciales.sistemasIluminacion: Nombre = item 0, PotenciaInstalada\n"
+        "= item 2 (W), VEEI = item 3 (W/m2 per 100 lux), IluminanciaMedia =\n"
+        "item 1 of item 9 (lux), ModoDeObtencion = getModoObtencion(item 8);\n"
+        "numbers as '%0.2f' of their float.\n\n"
+        "  xml         the host's certificate document (required)\n"
+        "  objEdificio the host building (default None)\n\n"
+        "Returns None.  Raises ZeroDivisionError for a floor area of 0,\n"
+        "TypeError for an area that is not a number, ValueError/TypeError/\n"
+        "IndexError for bad records (a bad power before anything is written),\n"
+        "AttributeError for missing fields.\n"
+        "Reference: official certificate format v2.0, InstalacionesIluminacion.");
+  m.def("getCondicionesFuncionamientoyOcupacion", &getCondicionesFuncionamientoyOcupacion,
+        nb::arg("xml").none(), nb::arg("objEdificio").none() = nb::none(),
+        "Writes one xml.CondicionesFuncionamientoyOcupacion per zone of\n"
+        "objEdificio.subgrupos (Nombre = nombre, Superficie = '%0.2f' of\n"
+        "float(superficie) in m2, NivelDeAcondicionamiento 'Acondicionado',\n"
+        "PerfilDeUso), then one named 'Edificio Objeto' with the floor area no\n"
+        "zone covers (datosIniciales.area - sum of the zones) when the zones\n"
+        "add up to less than the area.\n"
+        "PerfilDeUso: 'residencial-24h-baja' when programa == 'Residencial';\n"
+        "otherwise from datosIniciales.tipoEdificio, 'Intensidad Baja|Media|\n"
+        "Alta - 8h|12h|16h|24h' giving 'noresidencial-<hours>-<baja|media|alta>'.\n\n"
+        "  xml         the host's certificate document (required)\n"
+        "  objEdificio the host building (default None)\n\n"
+        "Returns None.  Raises KeyError for a usage outside the table (nothing\n"
+        "written), ValueError/TypeError for an area that is not a finite\n"
+        "number, AttributeError for missing fields; zones written before a\n"
+        "failure stay.\n"
+        "Reference: official certificate format v2.0,\n"
+        "CondicionesFuncionamientoyOcupacion.");
+  m.def("getContribucionesEnergeticas", &getContribucionesEnergeticas, nb::arg("xml").none(),
+        nb::arg("listadoContribuciones").none() = nb::none(),
+        nb::arg("objEdificio").none() = nb::none(),
+        "Writes the renewable energy and heat recovery of the building.\n\n"
+        "When listadoContribuciones.listado is not empty: a copy.deepcopy of\n"
+        "objEdificio loses its systems (datosIniciales.sistemasContribuciones\n"
+        "= [], contribuciones = getListadoContribuciones()), is reloaded with\n"
+        "recargarBD(datosIniciales=...) unless programa == 'Residencial', and\n"
+        "recomputed with the host's datosEdificioGlobales and\n"
+        "datosEdificioResultados; xml.EnergiaRenovable then gets\n"
+        "    ReduccionGlobalEnergiaPrimariaNoRenovable = EP(copy) - EP(building)\n"
+        "    ReduccionGlobalEmisionesCO2 = CO2(copy) - CO2(building)\n"
+        "from datosResultados.enPrimNoRenMostrar (kWh/m2 year) and\n"
+        "emisionesMostrar (kg CO2/m2 year).  objEdificio is never modified.\n"
+        "Then, per system, its values read with getValorVariable(variable=...):\n"
+        "xml.EnergiaRenovableTermica (Nombre, ConsumoFinalCalefaccion = porcCal,\n"
+        "ConsumoFinalRefrigeracion = porcRef, ConsumoFinalACS = DemandaACS =\n"
+        "porcACS, percent) when one of porcACS, porcCal, porcRef is > 0, and\n"
+        "xml.EnergiaRenovableElectrica (Nombre, EnergiaGeneradaAutoconsumida =\n"
+        "electricidadGen, kWh/year) when one of calorRecupACS, calorRecupCal,\n"
+        "calorRecupRef, electricidadGen, enConsum is > 0.  Numbers as '%0.2f'.\n\n"
+        "  xml                   the host's certificate document (required)\n"
+        "  listadoContribuciones the host's contribution list (default None)\n"
+        "  objEdificio           the host building (default None)\n\n"
+        "Returns None.  Errors of the copy, of the host recalculation, of\n"
+        "getValorVariable, comparisons and formatting (ValueError for a value\n"
+        "that is not finite) propagate; elements written before stay.\n"
+        "Reference: official certificate format v2.0, EnergiasRenovables.");
 }
