@@ -49,6 +49,15 @@ def run(workdir):
                     print("  CerramientoOpaco: %(Nombre)s, %(Tipo)s, %(Orientacion)s, "
                           "%(Superficie)s m2, U %(Transmitancia)s" % kw)
                     break
+            # installations and renewables: the first element of each
+            for metodo, campos in (("GeneradorDeCalefaccion", ("Nombre", "PotenciaNominal",
+                                                                "RendimientoEstacional",
+                                                                "VectorEnergetico")),
+                                   ("EnergiaRenovable", ("ReduccionGlobalEnergiaPrimariaNoRenovable",
+                                                         "ReduccionGlobalEmisionesCO2"))):
+                kw = next((kw for m, kw in xml.llamadas if m == metodo), None)
+                if kw is not None:
+                    print("  %s: %s" % (metodo, ", ".join("%s=%s" % (c, kw[c]) for c in campos)))
             print("  logErrores:")
             for mensaje in xml.logErrores:
                 print("    - " + mensaje)
