@@ -15,11 +15,10 @@
 #include <vector>
 
 #include "pyutil/module.h"
-#include "pyutil/pyvalue.h"
+#include "pyutil/host.h"
 #include "numeric/checked_math.h"
 #include "numeric/glazing.h"
 #include "numeric/solar.h"
-#include "pyutil/pyfloat.h"
 #include "pyutil/realargs.h"
 
 namespace nb = nanobind;
@@ -33,7 +32,7 @@ std::string repr_of(double v) { return nb::repr(nb::float_(v)).c_str(); }
 
 // A named argument that also accepts None, so that the value reaches the
 // interpreter's own conversion (and its TypeError), or is ignored if unused.
-nb::arg arg(const char* nombre) { return nb::arg(nombre).none(); }
+auto arg(const char* nombre) { return nb::arg(nombre).none(); }
 
 nb::object dia_del_anno(nb::handle fecha) {
   PyObject* o = fecha.ptr();
@@ -69,7 +68,7 @@ double angulo_declinacion(nb::handle nDia) {
 
 constexpr const char* kDeclinaciones = "declinacionTipicasDeCadaMes";
 
-nb::list factor_solar_calculado(nb::handle globales, nb::handle U, nb::handle g,
+nb::list factor_solar_calculado(const quirova::py::ModuleGlobals& globales, nb::handle U, nb::handle g,
                                 nb::handle anguloOrientacion, nb::handle inclinacionSuperficie,
                                 nb::handle latitud) {
   const double u = math_arg(U), gg = math_arg(g), gamma = math_arg(anguloOrientacion),
@@ -78,7 +77,7 @@ nb::list factor_solar_calculado(nb::handle globales, nb::handle U, nb::handle g,
   // The monthly declinations are read from the module's namespace at every
   // call, as a global name.  A snapshot is taken, so that converting an entry
   // cannot pull the list out from under the loop.
-  nb::object lista = quirova::py::global_name(globales, kDeclinaciones);
+  nb::object lista = globales[kDeclinaciones];
   nb::object secuencia = nb::steal(PySequence_Tuple(lista.ptr()));
   if (!secuencia.is_valid()) throw nb::python_error();
   const Py_ssize_t n = PyTuple_GET_SIZE(secuencia.ptr());
@@ -167,8 +166,6 @@ QUIROVA_MODULE(vidrioSimplificado, m) {
   PyDateTime_IMPORT;
   if (!PyDateTimeAPI) throw nb::python_error();
   nb::module_ np = nb::module_::import_("numpy");
-  quirova::py::register_float_error_translator();
-
   m.doc() =
       "Solar geometry, simplified-glazing equivalent layer (EnergyPlus 9.1 simple\n"
       "window model, Eq. 7.135-7.147 and 7.150) and the monthly solar factor of a\n"
@@ -368,7 +365,7 @@ QUIROVA_MODULE(vidrioSimplificado, m) {
 
   // The function keeps the module's namespace alive, as a Python function
   // keeps its globals: the host may hold it after the module is dropped.
-  nb::dict globales = nb::borrow<nb::dict>(PyModule_GetDict(m.ptr()));
+  quirova::py::ModuleGlobals globales(m);
   m.def("factorSolarCalculado",
         [globales](nb::handle U, nb::handle g, nb::handle anguloOrientacion,
                    nb::handle inclinacionSuperficie, nb::handle latitud) {

@@ -3,7 +3,7 @@
 #include <nanobind/nanobind.h>
 
 #include "pyutil/module.h"
-#include "pyutil/pyvalue.h"
+#include "pyutil/host.h"
 
 namespace nb = nanobind;
 
@@ -25,12 +25,12 @@ QUIROVA_MODULE(coeficientesZona, m) {
 
   // The function keeps the module's namespace alive, as a Python function
   // keeps its globals: the host may hold it after the module is dropped.
-  nb::dict globales = nb::borrow<nb::dict>(PyModule_GetDict(m.ptr()));
+  quirova::py::ModuleGlobals globales(m);
   m.def(
       "coeficienteGgradosHora",
       [globales](nb::object zonaClimaticaHE1) -> nb::object {
         // Read the table at call time, as the module value the host sees.
-        return quirova::py::global_name(globales, "diccCoeficienteZonaClimatica")[zonaClimaticaHE1];
+        return quirova::py::item(globales["diccCoeficienteZonaClimatica"], zonaClimaticaHE1);
       },
       nb::arg("zonaClimaticaHE1").none() = nb::str(""),
 

@@ -1,0 +1,190 @@
+#include "emisorInforme/comun.h"
+
+#include <cstring>
+#include <exception>
+#include <new>
+
+#include "numeric/pymath.h"
+
+namespace quirova::emisor {
+
+nb::object valor_vacio() { return nb::float_(kValorVacio); }
+
+// ---------------------------------------------------------------------------
+// Globals
+
+namespace {
+qp::ModuleGlobals g_globales;
+}  // namespace
+
+void inicia_globales(nb::handle module) { g_globales = qp::ModuleGlobals(module); }
+
+nb::object global(const char* name) { return g_globales[name]; }
+
+// ---------------------------------------------------------------------------
+// Values
+
+nb::str modo_obtencion(nb::handle modo) {
+  if (qp::contains(modo, qp::text("Conocid"))) return qp::text("Usuario");
+  if (qp::contains(modo, qp::text("Estim"))) return qp::text("Estimado");
+  return qp::text("PorDefecto");
+}
+
+nb::str format_fixed2(nb::handle v) {
+  PyObject* r = PyUnicode_Format(qp::text("%0.2f").ptr(), v.ptr());
+  if (!r) throw nb::python_error();
+  nb::str text = nb::steal<nb::str>(r);
+  // A finite value gives only a sign, digits and the point; "nan", "inf"
+  // and "-inf" are the only other results.
+  const char* s = text.c_str();
+  if (std::strspn(s, "-0123456789.") != std::strlen(s)) {
+    PyErr_Format(PyExc_ValueError, "cannot write %s with two decimals: not a finite number", s);
+    throw nb::python_error();
+  }
+  return text;
+}
+
+nb::str float_fixed2(nb::handle v) {
+  PyObject* f = PyNumber_Float(v.ptr());
+  if (!f) throw nb::python_error();
+  nb::object fo = nb::steal(f);
+  return format_fixed2(fo);
+}
+
+nb::object true_divide(nb::handle a, nb::handle b) {
+  PyObject* r = PyNumber_TrueDivide(a.ptr(), b.ptr());
+  if (!r) throw nb::python_error();
+  return nb::steal(r);
+}
+
+nb::object whole_percent(nb::handle v) {
+  // Like round() of the host's interpreter: real numbers only, the double
+  // value rounded with halves away from zero.
+  if (PyUnicode_Check(v.ptr()) || PyBytes_Check(v.ptr()) || PyByteArray_Check(v.ptr())) {
+    PyErr_Format(PyExc_TypeError, "a whole percent needs a number, not %.100s",
+                 Py_TYPE(v.ptr())->tp_name);
+    throw nb::python_error();
+  }
+  double d = PyFloat_AsDouble(v.ptr());
+  if (d == -1.0 && PyErr_Occurred()) throw nb::python_error();
+  PyObject* r = PyLong_FromDouble(quirova::num::round_half_away(d));
+  if (!r) throw nb::python_error();
+  return nb::steal(r);
+}
+
+nb::str text_part(nb::handle v) {
+  if (PyUnicode_Check(v.ptr())) return nb::borrow<nb::str>(v);
+  if (PyBytes_Check(v.ptr())) {
+    PyObject* r = PyUnicode_Decode(PyBytes_AS_STRING(v.ptr()), PyBytes_GET_SIZE(v.ptr()),
+                                   "cp1252", "strict");
+    if (!r) throw nb::python_error();
+    return nb::steal<nb::str>(r);
+  }
+  PyObject* r = PyObject_Str(v.ptr());
+  if (!r) throw nb::python_error();
+  return nb::steal<nb::str>(r);
+}
+
+nb::str join_date(nb::handle v, std::size_t count, bool exact) {
+  // A date held as one text would be cut into characters ("5/3/2020" into
+  // "5///3"): refuse it instead of writing a wrong date.
+  if (PyUnicode_Check(v.ptr()) || PyBytes_Check(v.ptr()) || PyByteArray_Check(v.ptr())) {
+    PyErr_Format(PyExc_TypeError, "a date must be a sequence of %zu parts, not %.100s", count,
+                 Py_TYPE(v.ptr())->tp_name);
+    throw nb::python_error();
+  }
+  nb::list parts;
+  if (exact) {
+    PyObject* it = PyObject_GetIter(v.ptr());
+    if (!it) {
+      if (PyErr_ExceptionMatches(PyExc_TypeError)) {
+        PyErr_Clear();
+        PyErr_Format(PyExc_TypeError, "cannot unpack non-iterable %.100s object",
+                     Py_TYPE(v.ptr())->tp_name);
+      }
+      throw nb::python_error();
+    }
+    nb::object iter = nb::steal(it);
+    std::size_t n = 0;
+    while (true) {
+      PyObject* x = PyIter_Next(it);
+      if (!x) {
+        if (PyErr_Occurred()) throw nb::python_error();
+        break;
+      }
+      nb::object xo = nb::steal(x);
+      if (n == count) {
+        PyErr_Format(PyExc_ValueError, "too many values to unpack (expected %zu)", count);
+        throw nb::python_error();
+      }
+      parts.append(xo);
+      ++n;
+    }
+    if (n < count) {
+      PyErr_Format(PyExc_ValueError, "not enough values to unpack (expected %zu, got %zu)",
+                   count, n);
+      throw nb::python_error();
+    }
+  } else {
+    for (std::size_t i = 0; i < count; ++i) parts.append(qp::item(v, (Py_ssize_t)i));
+  }
+  nb::list texts;
+  for (std::size_t i = 0; i < count; ++i) texts.append(text_part(parts[i]));
+  PyObject* r = PyUnicode_Join(qp::text("/").ptr(), texts.ptr());
+  if (!r) throw nb::python_error();
+  return nb::steal<nb::str>(r);
+}
+
+// ---------------------------------------------------------------------------
+// Errors
+
+namespace {
+
+// Takes the error indicator as a normalised exception instance that
+// carries its traceback; clears the indicator.
+nb::object fetch_exception() noexcept {
+  PyObject *type = nullptr, *value = nullptr, *tb = nullptr;
+  PyErr_Fetch(&type, &value, &tb);
+  if (!type) return nb::none();
+  PyErr_NormalizeException(&type, &value, &tb);
+  if (tb && value) PyException_SetTraceback(value, tb);
+  Py_XDECREF(type);
+  Py_XDECREF(tb);
+  if (!value) return nb::none();
+  return nb::steal(value);
+}
+
+}  // namespace
+
+nb::object caught_exception(const char* file, const char* function, int line) noexcept {
+  try {
+    throw;
+  } catch (nb::python_error& e) {
+    e.restore();
+  } catch (std::bad_alloc&) {
+    PyErr_NoMemory();
+  } catch (std::exception& e) {
+    PyErr_SetString(PyExc_RuntimeError, e.what());
+  } catch (...) {
+    PyErr_SetString(PyExc_SystemError, "unknown error in the certificate writer");
+  }
+  if (function) _PyTraceback_Add(function, file, line);
+  return fetch_exception();
+}
+
+void rethrow_with_frame(nb::python_error& e, const char* file, const char* function, int line) {
+  e.restore();
+  _PyTraceback_Add(function, file, line);
+  throw nb::python_error();
+}
+
+HandledException::HandledException(nb::handle exc) : previous_(PyErr_GetHandledException()) {
+  PyErr_SetHandledException(exc.is_none() ? nullptr : exc.ptr());
+}
+
+HandledException::~HandledException() {
+  PyErr_SetHandledException(previous_);
+  Py_XDECREF(previous_);
+}
+
+}  // namespace quirova::emisor
