@@ -76,6 +76,9 @@ QUIROVA_MODULE(emisorInforme, m) {
   emisor::registra_administrativo(m);
   emisor::registra_geometria(m);
   emisor::registra_envolvente(m);
+  emisor::registra_instalaciones(m);
+  emisor::registra_iluminacion(m);
+  emisor::registra_contribuciones(m);
   emisor::registra_resultados(m);
   emisor::registra_calificacion(m);
   emisor::registra_medidas(m);

@@ -154,6 +154,9 @@ void registra_driver(nb::module_& m);          // emisorInforme, getModoObtencio
 void registra_administrativo(nb::module_& m);  // certifier, identification, inspections, personalised
 void registra_geometria(nb::module_& m);       // general data and geometry
 void registra_envolvente(nb::module_& m);      // opaque elements, openings, thermal bridges
+void registra_instalaciones(nb::module_& m);   // generators, cooling towers, fans and pumps
+void registra_iluminacion(nb::module_& m);     // lighting, operating conditions
+void registra_contribuciones(nb::module_& m);  // energy contributions
 void registra_resultados(nb::module_& m);      // demand, consumption, emissions
 void registra_calificacion(nb::module_& m);    // rating
 void registra_medidas(nb::module_& m);         // improvement measures
