@@ -73,7 +73,7 @@ void getIdentificacionEdificio(nb::handle xml, nb::handle objEdificio, nb::handl
   if (qp::equal(municipio, qp::text("Otro"))) municipio = pos(4);
   nb::str tipo = tipo_de_edificio(objEdificio);
   nb::object metodo = qp::attr(xml, "IdentificacionEdificio");
-  auto inicial = [&](const char* name) {
+  auto inicial = [&](qp::Literal name) {
     return qp::attr(qp::attr(objEdificio, "datosIniciales"), name);
   };
   qp::call(metodo, {},

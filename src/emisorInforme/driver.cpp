@@ -23,7 +23,8 @@ nb::object nombre_salida(nb::handle filename) {
                  Py_TYPE(filename.ptr())->tp_name);
     throw nb::python_error();
   }
-  for (const char* ext : {".vok", ".VOK"}) {
+  static const qp::Literal extensiones[] = {".vok", ".VOK"};
+  for (const qp::Literal& ext : extensiones) {
     int r = PyUnicode_Tailmatch(filename.ptr(), qp::text(ext).ptr(), 0, PY_SSIZE_T_MAX, +1);
     if (r < 0) throw nb::python_error();
     if (r == 1) {
@@ -48,7 +49,7 @@ class Informe {
   // message, translated, is appended to the document's error list.  A
   // failure while recording leaves this function.
   template <class F>
-  void paso(const char* mensaje, F&& cuerpo, int linea_ = __builtin_LINE()) {
+  void paso(qp::Literal mensaje, F&& cuerpo, int linea_ = __builtin_LINE()) {
     try {
       cuerpo();
     } catch (...) {
@@ -73,7 +74,7 @@ class Informe {
     nb::object logging = nb::module_::import_("logging");
     qp::call(qp::attr(logging, "warning"), {qp::text("Exception")}, {{"exc_info", nb::bool_(true)}});
   }
-  void anota(const char* mensaje) {
+  void anota(qp::Literal mensaje) {
     nb::object append = qp::attr(qp::attr(xml_, "logErrores"), "append");
     nb::object traducido = qp::call(global("_"), {qp::text(mensaje)});
     qp::call(append, {traducido});
@@ -102,10 +103,10 @@ nb::object emisorInforme(nb::handle filename, nb::handle objEdificio, nb::handle
 
   Informe informe(xml);
   try {
-    auto datosIniciales = [&](const char* name) {
+    auto datosIniciales = [&](qp::Literal name) {
       return qp::attr(qp::attr(objEdificio, "datosIniciales"), name);
     };
-    auto seccion = [&](const char* mensaje, const char* builder,
+    auto seccion = [&](qp::Literal mensaje, qp::Literal builder,
                        const std::function<nb::object(nb::handle)>& llamada,
                        int linea = __builtin_LINE()) {
       informe.paso(mensaje, [&]() { llamada(global(builder)); }, linea);
@@ -192,8 +193,10 @@ nb::object emisorInforme(nb::handle filename, nb::handle objEdificio, nb::handle
     informe.paso("No se han generado los datos de Resultados de la calificación porque se ha "
                  "producido algún error",
                  [&]() {
-                   for (const char* builder :
-                        {"getDemanda", "getConsumo", "getEmisionesCO2", "getNotasCalificacion"})
+                   static const qp::Literal resultados[] = {"getDemanda", "getConsumo",
+                                                            "getEmisionesCO2",
+                                                            "getNotasCalificacion"};
+                   for (const qp::Literal& builder : resultados)
                      qp::call(global(builder), {xml}, {{"objEdificio", objEdificio}});
                  });
     seccion("No se han generado los datos de las medidas de mejora porque faltan o son "

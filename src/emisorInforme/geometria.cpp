@@ -7,7 +7,7 @@ namespace {
 
 void getDatosGeneralesYGeometria(nb::handle xml, nb::handle objEdificio) try {
   auto datos = [&]() { return qp::attr(objEdificio, "datosIniciales"); };
-  auto inicial = [&](const char* name) { return qp::attr(datos(), name); };
+  auto inicial = [&](qp::Literal name) { return qp::attr(datos(), name); };
 
   nb::object volumen = qp::call(global("calculoVolumenEspacioHabitable"), {},
                                 {{"superficie", inicial("area")}, {"altura", inicial("altura")}});
@@ -56,7 +56,7 @@ void getDatosGeneralesYGeometria(nb::handle xml, nb::handle objEdificio) try {
             {"VentilacionTotal", ventilacionTotal},
             {"DemandaDiariaACS", acs}});
 
-  static const char* const orientaciones[8][2] = {{"N", "Norte"}, {"NE", "NE"},   {"E", "Este"},
+  static const qp::Literal orientaciones[8][2] = {{"N", "Norte"}, {"NE", "NE"},   {"E", "Este"},
                                                    {"SE", "SE"},   {"S", "Sur"},   {"SO", "SO"},
                                                    {"O", "Oeste"}, {"NO", "NO"}};
   nb::object cerramientos = inicial("listadoCerramientos");

@@ -66,7 +66,7 @@ double angulo_declinacion(nb::handle nDia) {
   return num::anguloDeclinacionDeArgumento(math_arg(argumento));
 }
 
-constexpr const char* kDeclinaciones = "declinacionTipicasDeCadaMes";
+constexpr char kDeclinaciones[] = "declinacionTipicasDeCadaMes";
 
 nb::list factor_solar_calculado(const quirova::py::ModuleGlobals& globales, nb::handle U, nb::handle g,
                                 nb::handle anguloOrientacion, nb::handle inclinacionSuperficie,
