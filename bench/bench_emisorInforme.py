@@ -16,6 +16,7 @@ import logging
 import math
 import os
 import sys
+import time
 import timeit
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
@@ -404,9 +405,10 @@ def edificio_grande():
 
 
 def _best_pair(a, b, repeat=9):
-    """Best time per call of a and of b, their runs interleaved so that a
-    busy machine slows both alike."""
-    ta, tb = timeit.Timer(a), timeit.Timer(b)
+    """Best CPU time per call of a and of b, their runs interleaved so that
+    a busy machine slows both alike."""
+    # CPU time of this process: other work on a shared machine counts less.
+    ta, tb = timeit.Timer(a, timer=time.process_time), timeit.Timer(b, timer=time.process_time)
     number = max(ta.autorange()[0], tb.autorange()[0])
     best_a = best_b = float("inf")
     for _ in range(repeat):
