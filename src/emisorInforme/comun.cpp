@@ -169,6 +169,8 @@ nb::object fetch_exception() noexcept {
 
 }  // namespace
 
+// _PyTraceback_Add is the interpreter's private helper for traceback
+// entries of C code (3.11); an interpreter upgrade must check it is there.
 nb::object caught_exception(const char* file, const char* function, int line) noexcept {
   try {
     throw;
