@@ -20,7 +20,7 @@ qp::ModuleGlobals g_globales;
 
 void inicia_globales(nb::handle module) { g_globales = qp::ModuleGlobals(module); }
 
-nb::object global(const char* name) { return g_globales[name]; }
+nb::object global(qp::Literal name) { return g_globales[name]; }
 
 // ---------------------------------------------------------------------------
 // Values
@@ -38,8 +38,9 @@ nb::str format_fixed2(nb::handle v) {
     char buf[quirova::num::kFixed2Max];
     const std::size_t n = quirova::num::fixed2(PyFloat_AS_DOUBLE(v.ptr()), buf);
     if (n) {
-      PyObject* r = PyUnicode_DecodeASCII(buf, (Py_ssize_t)n, nullptr);
+      PyObject* r = PyUnicode_New((Py_ssize_t)n, 127);  // ASCII
       if (!r) throw nb::python_error();
+      std::memcpy(PyUnicode_1BYTE_DATA(r), buf, n);
       return nb::steal<nb::str>(r);
     }
   }
@@ -203,6 +204,8 @@ nb::object fetch_exception() noexcept {
 
 }  // namespace
 
+// _PyTraceback_Add is the interpreter's private helper for traceback
+// entries of C code (3.11); an interpreter upgrade must check it is there.
 nb::object caught_exception(const char* file, const char* function, int line) noexcept {
   try {
     throw;

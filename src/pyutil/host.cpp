@@ -1,8 +1,7 @@
 #include "pyutil/host.h"
 
+#include <cstdint>
 #include <cstring>
-#include <string>
-#include <unordered_map>
 #include <vector>
 
 namespace quirova::py {
@@ -14,42 +13,120 @@ void raise(PyObject* type, const char* message) {
 
 namespace {
 
-// Interned strings of constant C texts, by address.  The content is kept
-// and compared, so a different text at a reused address is never given
-// the old string.  The strings live for the process (never released).
-struct Interned {
-  std::string content;
-  PyObject* str;
+uint64_t mix(uint64_t h) { return h * 0x9E3779B97F4A7C15ull; }
+
+// Interned strings of literals, by address, in an open-addressing table.
+// The strings live for the process, as the literals do.
+class InternTable {
+ public:
+  PyObject* get(const char* s) {
+    size_t i = slot(s);
+    while (entries_[i].key) {
+      if (entries_[i].key == s) return entries_[i].str;
+      i = (i + 1) & (entries_.size() - 1);
+    }
+    PyObject* str = PyUnicode_InternFromString(s);
+    if (!str) throw nb::python_error();
+    entries_[i] = Entry{s, str};
+    if (2 * ++used_ > entries_.size()) grow();
+    return str;
+  }
+
+ private:
+  struct Entry {
+    const char* key = nullptr;
+    PyObject* str = nullptr;
+  };
+  size_t slot(const char* s) const {
+    return static_cast<size_t>(mix(reinterpret_cast<uintptr_t>(s)) >> 40) & (entries_.size() - 1);
+  }
+  void grow() {
+    std::vector<Entry> old(entries_.size() * 2);
+    old.swap(entries_);
+    for (const Entry& e : old) {
+      if (!e.key) continue;
+      size_t i = slot(e.key);
+      while (entries_[i].key) i = (i + 1) & (entries_.size() - 1);
+      entries_[i] = e;
+    }
+  }
+  std::vector<Entry> entries_ = std::vector<Entry>(1024);
+  size_t used_ = 0;
 };
 
-PyObject* intern(const char* s) {
-  static std::unordered_map<const char*, Interned>* cache =
-      new std::unordered_map<const char*, Interned>();
-  auto found = cache->find(s);
-  if (found != cache->end() && found->second.content == s) return found->second.str;
-  PyObject* str = PyUnicode_InternFromString(s);
-  if (!str) throw nb::python_error();
-  if (found != cache->end()) {
-    // Same address, other text: the old string stays referenced by
-    // whoever holds it; the entry now names the new one.
-    found->second = Interned{s, str};
-  } else {
-    cache->emplace(s, Interned{s, str});
+PyObject* intern(Literal s) {
+  static InternTable* table = new InternTable();  // never destroyed: outlives the interpreter
+  return table->get(s.c_str());
+}
+
+// Tuples of keyword names, one per list of names (by the literals'
+// addresses), so a call made again (the same call site, element after
+// element) reuses its tuple.  A slot holds the last list that hashed there.
+class KwNamesTable {
+ public:
+  PyObject* get(Kws kw, size_t n) {
+    uint64_t h = n;
+    for (const Kw& k : kw)
+      if (k.on) h = mix(h ^ reinterpret_cast<uintptr_t>(k.name.c_str()));
+    Entry& e = entries_[static_cast<size_t>(h >> 50) & (kSlots - 1)];
+    if (e.tuple && e.hash == h && matches(e, kw, n)) return e.tuple;
+    PyObject* t = PyTuple_New(static_cast<Py_ssize_t>(n));
+    if (!t) throw nb::python_error();
+    Py_ssize_t j = 0;
+    for (const Kw& k : kw) {
+      if (!k.on) continue;
+      PyObject* name;
+      try {
+        name = intern(k.name);
+      } catch (...) {
+        Py_DECREF(t);
+        throw;
+      }
+      PyTuple_SET_ITEM(t, j++, Py_NewRef(name));
+    }
+    Py_XDECREF(e.tuple);
+    e.hash = h;
+    e.tuple = t;
+    e.names.clear();
+    for (const Kw& k : kw)
+      if (k.on) e.names.push_back(k.name.c_str());
+    return t;
   }
-  return str;
+
+ private:
+  static constexpr size_t kSlots = 1024;
+  struct Entry {
+    uint64_t hash = 0;
+    PyObject* tuple = nullptr;
+    std::vector<const char*> names;
+  };
+  static bool matches(const Entry& e, Kws kw, size_t n) {
+    if (e.names.size() != n) return false;
+    size_t j = 0;
+    for (const Kw& k : kw)
+      if (k.on && e.names[j++] != k.name.c_str()) return false;
+    return true;
+  }
+  std::vector<Entry> entries_ = std::vector<Entry>(kSlots);
+};
+
+PyObject* kwnames(Kws kw, size_t n) {
+  static KwNamesTable* table = new KwNamesTable();  // never destroyed
+  return table->get(kw, n);
 }
 
 }  // namespace
 
-nb::str text(const char* s) { return nb::borrow<nb::str>(intern(s)); }
+nb::str text(Literal s) { return nb::borrow<nb::str>(intern(s)); }
 
 nb::object from_import(const char* module, const char* name) {
-  nb::object fromlist = nb::steal(PyTuple_Pack(1, intern(name)));
+  nb::str key(name);
+  nb::object fromlist = nb::steal(PyTuple_Pack(1, key.ptr()));
   if (!fromlist.is_valid()) throw nb::python_error();
   PyObject* mod = PyImport_ImportModuleLevel(module, nullptr, nullptr, fromlist.ptr(), 0);
   if (!mod) throw nb::python_error();
   nb::object m = nb::steal(mod);
-  PyObject* v = PyObject_GetAttr(m.ptr(), intern(name));
+  PyObject* v = PyObject_GetAttr(m.ptr(), key.ptr());
   if (!v) {
     if (PyErr_ExceptionMatches(PyExc_AttributeError)) {
       PyErr_Clear();
@@ -60,7 +137,7 @@ nb::object from_import(const char* module, const char* name) {
   return nb::steal(v);
 }
 
-nb::object attr(nb::handle obj, const char* name) {
+nb::object attr(nb::handle obj, Literal name) {
   PyObject* r = PyObject_GetAttr(obj.ptr(), intern(name));
   if (!r) throw nb::python_error();
   return nb::steal(r);
@@ -113,22 +190,20 @@ nb::object call(nb::handle fn, std::initializer_list<nb::handle> args, Kws kw) {
     if (!a.is_valid()) raise(PyExc_SystemError, "missing argument value");
     argv[i++] = a.ptr();
   }
-  nb::object names;
+  PyObject* names = nullptr;
   if (nkw) {
-    names = nb::steal(PyTuple_New((Py_ssize_t)nkw));
-    if (!names.is_valid()) throw nb::python_error();
-    Py_ssize_t j = 0;
     for (const Kw& k : kw) {
       if (!k.on) continue;
       if (!k.value.is_valid()) raise(PyExc_SystemError, "missing keyword value");
-      PyObject* name = intern(k.name);
-      Py_INCREF(name);
-      PyTuple_SET_ITEM(names.ptr(), j++, name);
       argv[i++] = k.value.ptr();
     }
+    // Held for the call: a call made from inside it may replace the entry.
+    names = kwnames(kw, nkw);
+    Py_INCREF(names);
   }
-  PyObject* r = PyObject_Vectorcall(fn.ptr(), argv, args.size() | PY_VECTORCALL_ARGUMENTS_OFFSET,
-                                    names.ptr());
+  PyObject* r =
+      PyObject_Vectorcall(fn.ptr(), argv, args.size() | PY_VECTORCALL_ARGUMENTS_OFFSET, names);
+  Py_XDECREF(names);
   if (!r) throw nb::python_error();
   return nb::steal(r);
 }
@@ -139,7 +214,7 @@ ModuleGlobals::ModuleGlobals(nb::handle module) {
   namespace_ = Py_NewRef(ns);
 }
 
-nb::object ModuleGlobals::operator[](const char* name) const {
+nb::object ModuleGlobals::operator[](Literal name) const {
   if (!namespace_) raise(PyExc_SystemError, "module globals read before the module was made");
   PyObject* key = intern(name);
   PyObject* v = PyDict_GetItemWithError(namespace_, key);
@@ -151,7 +226,7 @@ nb::object ModuleGlobals::operator[](const char* name) const {
     if (b) return nb::borrow(b);
     if (PyErr_Occurred()) throw nb::python_error();
   }
-  PyErr_Format(PyExc_NameError, "name '%s' is not defined", name);
+  PyErr_Format(PyExc_NameError, "name '%s' is not defined", name.c_str());
   throw nb::python_error();
 }
 
