@@ -9,25 +9,25 @@ namespace {
 
 void getNotasCalificacion(nb::handle xml, nb::handle objEdificio) try {
   // Every letter and limit is read from the building at each test and use.
-  auto lee = [&](const char* nombre) {
+  auto lee = [&](qp::Literal nombre) {
     return qp::attr(qp::attr(objEdificio, "datosResultados"), nombre);
   };
-  auto calificada = [&](const char* nota) {
+  auto calificada = [&](qp::Literal nota) {
     return not_equal(lee(nota), qp::text(kNoCalificable));
   };
-  auto sin_calificar = [&](const char* nota) {
+  auto sin_calificar = [&](qp::Literal nota) {
     return qp::equal(lee(nota), qp::text(kNoCalificable));
   };
   auto terciario = [&]() {
     return not_equal(qp::attr(objEdificio, "programa"), qp::text("Residencial"));
   };
   // One rating call with one keyword.
-  auto letra = [&](const char* metodo, const char* clave, const char* nota) {
+  auto letra = [&](qp::Literal metodo, qp::Literal clave, qp::Literal nota) {
     nb::object m = qp::attr(xml, metodo);
     qp::call(m, {}, {{clave, lee(nota)}});
   };
   // The global letter, "A" when the host could not rate it.
-  auto letra_global = [&](const char* metodo, const char* nota) {
+  auto letra_global = [&](qp::Literal metodo, qp::Literal nota) {
     if (calificada(nota)) {
       letra(metodo, "Global", nota);
     } else {
@@ -36,7 +36,7 @@ void getNotasCalificacion(nb::handle xml, nb::handle objEdificio) try {
     }
   };
   // A scale: the keywords A to F take the limits AB to FG.
-  auto escala = [&](const char* metodo, const char* const (&limites)[6]) {
+  auto escala = [&](qp::Literal metodo, const qp::Literal (&limites)[6]) {
     nb::object m = qp::attr(xml, metodo);
     qp::call(m, {},
              {{"A", format_fixed2(lee(limites[0]))},
@@ -46,16 +46,16 @@ void getNotasCalificacion(nb::handle xml, nb::handle objEdificio) try {
               {"E", format_fixed2(lee(limites[4]))},
               {"F", format_fixed2(lee(limites[5]))}});
   };
-  static const char* const kCalefaccion[6] = {
+  static constexpr qp::Literal kCalefaccion[6] = {
       "ddaBrutaCal_limiteAB", "ddaBrutaCal_limiteBC", "ddaBrutaCal_limiteCD",
       "ddaBrutaCal_limiteDE", "ddaBrutaCal_limiteEF", "ddaBrutaCal_limiteFG"};
-  static const char* const kRefrigeracion[6] = {
+  static constexpr qp::Literal kRefrigeracion[6] = {
       "ddaBrutaRef_limiteAB", "ddaBrutaRef_limiteBC", "ddaBrutaRef_limiteCD",
       "ddaBrutaRef_limiteDE", "ddaBrutaRef_limiteEF", "ddaBrutaRef_limiteFG"};
-  static const char* const kPrimaria[6] = {
+  static constexpr qp::Literal kPrimaria[6] = {
       "enPrimNoRen_limiteAB", "enPrimNoRen_limiteBC", "enPrimNoRen_limiteCD",
       "enPrimNoRen_limiteDE", "enPrimNoRen_limiteEF", "enPrimNoRen_limiteFG"};
-  static const char* const kEmisiones[6] = {
+  static constexpr qp::Literal kEmisiones[6] = {
       "emisiones_limiteAB", "emisiones_limiteBC", "emisiones_limiteCD",
       "emisiones_limiteDE", "emisiones_limiteEF", "emisiones_limiteFG"};
 
@@ -71,7 +71,7 @@ void getNotasCalificacion(nb::handle xml, nb::handle objEdificio) try {
 
   // Non-renewable primary energy: lighting only outside housing; the
   // scale always.
-  const char* primaria = "CalificacionEnergiaPrimariaNoRenovable";
+  constexpr qp::Literal primaria = "CalificacionEnergiaPrimariaNoRenovable";
   if (calificada("enPrimNoRenCal_nota")) letra(primaria, "Calefaccion", "enPrimNoRenCal_nota");
   if (calificada("enPrimNoRenRef_nota")) letra(primaria, "Refrigeracion", "enPrimNoRenRef_nota");
   if (calificada("enPrimNoRenACS_nota")) letra(primaria, "ACS", "enPrimNoRenACS_nota");
@@ -81,7 +81,7 @@ void getNotasCalificacion(nb::handle xml, nb::handle objEdificio) try {
   escala("EscalaEnPrimNoRen", kPrimaria);
 
   // CO2 emissions: lighting comes before hot water here.
-  const char* emisiones = "CalificacionEmisionesCO2";
+  constexpr qp::Literal emisiones = "CalificacionEmisionesCO2";
   if (calificada("emisionesCal_nota")) letra(emisiones, "Calefaccion", "emisionesCal_nota");
   if (calificada("emisionesRef_nota")) letra(emisiones, "Refrigeracion", "emisionesRef_nota");
   if (terciario() && calificada("emisionesIlum_nota"))
@@ -98,30 +98,31 @@ void getNotasCalificacion(nb::handle xml, nb::handle objEdificio) try {
 void registra_calificacion(nb::module_& m) {
   m.def("getNotasCalificacion", &getNotasCalificacion, nb::arg("xml").none(),
         nb::arg("objEdificio").none() = nb::none(),
-        "Writes the rating letters and the letter scales of the building, as\n"
-        "the host rated them in objEdificio.datosResultados.\n\n"
-        "A letter is written when it is not the text 'No calificable', one\n"
-        "keyword per call: CalificacionDemanda (Calefaccion, Refrigeracion; a\n"
-        "call without keywords when neither is rated), with\n"
-        "EscalaDemandaCalefaccion / EscalaDemandaRefrigeracion for each rated\n"
-        "one; CalificacionEnergiaPrimariaNoRenovable (Calefaccion,\n"
-        "Refrigeracion, ACS, Iluminacion only for a programa other than\n"
-        "'Residencial', then Global) and EscalaEnPrimNoRen; CalificacionEmisionesCO2\n"
-        "(Calefaccion, Refrigeracion, Iluminacion, ACS, Global) and\n"
-        "EscalaEmisiones.  A global letter that is not rated is written 'A'; the\n"
-        "two global scales are always written.  A scale is A..F = the limits\n"
-        "AB..FG of the indicator as '%0.2f' texts.  Every letter and limit is\n"
-        "read from the building at each test and use.\n\n"
-        "Args:\n"
-        "    xml: the host's certificate document.\n"
-        "    objEdificio: the host building (default None).\n"
-        "Returns:\n"
-        "    None.\n"
-        "Raises:\n"
-        "    AttributeError for a missing attribute, TypeError for a limit that\n"
-        "    is not a number, ValueError for one that is not finite.\n"
-        "Reference:\n"
-        "    Certificate format 'DatosEnergeticosDelEdificio' v2.0, section Calificacion.");
+        "Writes the rating letters (A to G) and the letter scales of the\n"
+        "building as the host rated them in datosResultados.  A letter is written\n"
+        "when it is not the text 'No calificable'; an unrated global letter is\n"
+        "written 'A'.  A scale is A..F = the limits AB..FG of the indicator (the\n"
+        "upper bound of each letter) as '%0.2f' texts.  Every letter and limit is\n"
+        "read from the building at each test and use.\n"
+        "\n"
+        "Document calls: one keyword per rating call; xml.CalificacionDemanda\n"
+        "(Calefaccion, Refrigeracion; one call without keywords when neither is\n"
+        "rated) and xml.EscalaDemandaCalefaccion / xml.EscalaDemandaRefrigeracion\n"
+        "for each rated one; xml.CalificacionEnergiaPrimariaNoRenovable\n"
+        "(Calefaccion, Refrigeracion, ACS, Iluminacion only for a programa other\n"
+        "than 'Residencial', then Global) and xml.EscalaEnPrimNoRen always;\n"
+        "xml.CalificacionEmisionesCO2 (Calefaccion, Refrigeracion, Iluminacion as\n"
+        "above, ACS, Global) and xml.EscalaEmisiones always.\n"
+        "\n"
+        "Arguments:\n"
+        "  xml          the host XML document\n"
+        "  objEdificio  the host building (default None)\n"
+        "Returns: None.\n"
+        "Raises: AttributeError for a missing attribute, TypeError for a limit that\n"
+        "is not a number, ValueError for one that is not finite.  Calls already\n"
+        "made stay.\n"
+        "Reference: official certificate format DatosEnergeticosDelEdificio,\n"
+        "version 2.0 (Calificacion).");
 }
 
 }  // namespace quirova::emisor

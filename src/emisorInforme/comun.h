@@ -95,7 +95,7 @@ bool less_than(nb::handle a, nb::handle b);
 bool not_equal(nb::handle a, nb::handle b);
 
 // The text of an indicator the host could not rate.
-constexpr const char* kNoCalificable = "No calificable";
+constexpr char kNoCalificable[] = "No calificable";
 
 // The global demand of a results object: ddaBrutaCal + ddaBrutaRef +
 // ddaBrutaACS, added left to right.

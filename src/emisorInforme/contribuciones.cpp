@@ -7,7 +7,7 @@ namespace quirova::emisor {
 
 namespace {
 
-void pon_atributo(nb::handle obj, const char* name, nb::handle value) {
+void pon_atributo(nb::handle obj, qp::Literal name, nb::handle value) {
   if (PyObject_SetAttr(obj.ptr(), qp::text(name).ptr(), value.ptr()) != 0)
     throw nb::python_error();
 }
@@ -60,7 +60,7 @@ void getContribucionesEnergeticas(nb::handle xml, nb::handle listadoContribucion
   }
 
   for (nb::handle s : qp::iterate(qp::attr(listadoContribuciones, "listado"))) {
-    auto valor = [&](const char* miembro) {
+    auto valor = [&](qp::Literal miembro) {
       return qp::call(global("getValorVariable"), {}, {{"variable", qp::attr(s, miembro)}});
     };
     nb::object porcACS = valor("porcACS");

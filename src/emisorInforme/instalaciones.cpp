@@ -15,7 +15,7 @@ bool es_lista_vacia(nb::handle v) { return qp::equal(v, nb::list()); }
 // entry: a form stores -1 when nothing was chosen, and Python indexing
 // would silently give the last option.
 nb::object texto_opcion(const char* lista, nb::handle indice) {
-  nb::object opciones = qp::attr(global("listadosWeb"), lista);
+  nb::object opciones = nb::getattr(global("listadosWeb"), lista);
   if (PyIndex_Check(indice.ptr())) {
     Py_ssize_t i = PyNumber_AsSsize_t(indice.ptr(), PyExc_IndexError);
     if (i == -1 && PyErr_Occurred()) throw nb::python_error();
@@ -39,7 +39,7 @@ nb::handle tabla_combustibles() {
           {"BiomasaDens", "BiomasaPellet"},
           {"Biomasa/Renovable", "BiomasaOtros"},
           {"Biocarburante", "Biocarburante"}})
-      t[qp::text(combustible)] = qp::text(vector);
+      t[nb::str(combustible)] = nb::str(vector);
     return t.release().ptr();  // kept for the life of the process
   }();
   return tabla;
@@ -111,7 +111,7 @@ void getGeneradoreTermicos(nb::handle xml, nb::handle instalaciones, nb::handle 
     if (!metodo) continue;
 
     nb::float_ cien(100.0);
-    qp::call(qp::attr(xml, metodo), {},
+    qp::call(nb::getattr(xml, metodo), {},
              {{"Nombre", qp::attr(inst, "nombre")},
               {"Tipo", qp::attr(inst, "generador")},
               {"PotenciaNominal", potenciaNominal},
@@ -126,7 +126,7 @@ void getGeneradoreTermicos(nb::handle xml, nb::handle instalaciones, nb::handle 
 }
 
 void getGeneradores(nb::handle xml, nb::handle objEdificio) try {
-  auto listado = [&](const char* servicio) {
+  auto listado = [&](qp::Literal servicio) {
     return qp::attr(qp::attr(qp::attr(objEdificio, "datosIniciales"), servicio), "listado");
   };
   if (es_lista_vacia(listado("calefaccion")) && es_lista_vacia(listado("refrigeracion")) &&
@@ -135,7 +135,7 @@ void getGeneradores(nb::handle xml, nb::handle objEdificio) try {
     return;
   }
   for (const auto& [servicio, contador] :
-       {std::pair<const char*, int>{"calefaccion", 1}, {"refrigeracion", 2}, {"ACS", 0}}) {
+       {std::pair<qp::Literal, int>{"calefaccion", 1}, {"refrigeracion", 2}, {"ACS", 0}}) {
     nb::object termicos = global("getGeneradoreTermicos");
     qp::call(termicos, {xml},
              {{"instalaciones", listado(servicio)},

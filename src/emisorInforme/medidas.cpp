@@ -10,10 +10,10 @@ namespace {
 // The attributes of one indicator: its total (or global letter) and its
 // services, heating, cooling, hot water and lighting.
 struct Indicador {
-  const char* total;
-  const char* servicios[4];
+  qp::Literal total;
+  qp::Literal servicios[4];
 };
-constexpr const char* kServicios[4] = {"Calefaccion", "Refrigeracion", "ACS", "Iluminacion"};
+constexpr qp::Literal kServicios[4] = {"Calefaccion", "Refrigeracion", "ACS", "Iluminacion"};
 constexpr Indicador kPrimaria = {
     "enPrimNoRenMostrar",
     {"enPrimNoRenCal", "enPrimNoRenRef", "enPrimNoRenACS", "enPrimNoRenIlum"}};
@@ -32,8 +32,8 @@ void getMedidasMejora(nb::handle xml, nb::handle listadoConjuntosMMUsuario,
     nb::object nuevo = qp::attr(conjunto, "datosNuevoEdificio");
     nb::object nuevas = qp::attr(nuevo, "datosResultados");
     nb::object iniciales = qp::attr(objEdificio, "datosResultados");
-    auto nueva = [&](const char* nombre) { return qp::attr(nuevas, nombre); };
-    auto calificada = [&](const char* nota) {
+    auto nueva = [&](qp::Literal nombre) { return qp::attr(nuevas, nombre); };
+    auto calificada = [&](qp::Literal nota) {
       return not_equal(nueva(nota), qp::text(kNoCalificable));
     };
 
@@ -51,7 +51,7 @@ void getMedidasMejora(nb::handle xml, nb::handle listadoConjuntosMMUsuario,
       nb::dict d;
       for (int i = 0; i < 4; ++i) {
         if (i == 3 && !not_equal(qp::attr(nuevo, "programa"), qp::text("Residencial"))) break;
-        if (calificada(notas.servicios[i])) d[kServicios[i]] = nueva(notas.servicios[i]);
+        if (calificada(notas.servicios[i])) d[qp::text(kServicios[i])] = nueva(notas.servicios[i]);
       }
       if (calificada(notas.total))
         d["Global"] = nueva(notas.total);
@@ -88,7 +88,8 @@ void getMedidasMejora(nb::handle xml, nb::handle listadoConjuntosMMUsuario,
       d["Global"] = format_fixed2(total);
       d["GlobalDiferenciaSituacionInicial"] =
           format_fixed2(subtract(qp::attr(iniciales, valores.total), total));
-      for (int i = 0; i < 4; ++i) d[kServicios[i]] = format_fixed2(nueva(valores.servicios[i]));
+      for (int i = 0; i < 4; ++i)
+        d[qp::text(kServicios[i])] = format_fixed2(nueva(valores.servicios[i]));
       return d;
     };
     nb::object m = qp::attr(xml, "MedidaDeMejora");
@@ -115,32 +116,37 @@ void registra_medidas(nb::module_& m) {
   m.def("getMedidasMejora", &getMedidasMejora, nb::arg("xml").none(),
         nb::arg("listadoConjuntosMMUsuario").none() = nb::list(),
         nb::arg("objEdificio").none() = nb::none(),
-        "Writes one xml.MedidaDeMejora per improvement-measure set, in list order.\n\n"
-        "Keywords: Nombre, Descripcion (caracteristicas), CosteEstimado\n"
-        "(calculoInversionInicial(), unformatted), OtrosDatos, then dictionaries\n"
-        "of '%0.2f' texts from the set's datosNuevoEdificio.datosResultados:\n"
-        "Demanda (Global = ddaBrutaCal + ddaBrutaRef + ddaBrutaACS,\n"
-        "GlobalDiferenciaSituacionInicial = initial global - new global,\n"
-        "Calefaccion, Refrigeracion), EnergiaFinal (Global, Calefaccion,\n"
-        "Refrigeracion, ACS, Iluminacion), EnergiaPrimariaNoRenovable and\n"
-        "EmisionesCO2 (Global, difference from objEdificio's, per service), and\n"
-        "the rating dictionaries CalificacionDemanda, CalificacionEnergiaPrimaria-\n"
-        "NoRenovable and CalificacionEmisionesCO2 holding the letters that are\n"
-        "not 'No calificable' (Iluminacion only when the set's new building is\n"
-        "not 'Residencial'; Global always, 'A' when not rated).  Demand in\n"
-        "kWh/m2 year, emissions in kgCO2/m2 year, cost in euros.\n\n"
-        "Args:\n"
-        "    xml: the host's certificate document.\n"
-        "    listadoConjuntosMMUsuario: the measure sets (default: empty list).\n"
-        "    objEdificio: the building as it is (default None; read only when\n"
-        "        there is a set).\n"
-        "Returns:\n"
-        "    None.\n"
-        "Raises:\n"
-        "    AttributeError, TypeError, ValueError or the set's own error; the\n"
-        "    sets written before the failing one stay, later ones are not written.\n"
-        "Reference:\n"
-        "    Certificate format 'DatosEnergeticosDelEdificio' v2.0, section MedidasDeMejora.");
+        "Writes the improvement-measure sets, in list order: values of the\n"
+        "set's building with the measures applied (demand and energy in kWh/m2\n"
+        "year, emissions in kg CO2/m2 year, '%0.2f' texts), the improvement of the\n"
+        "global demand, primary energy and emissions on the building as it is\n"
+        "(initial - new; negative when the set makes it worse) and the new\n"
+        "building's rating letters.  The global demand is ddaBrutaCal +\n"
+        "ddaBrutaRef + ddaBrutaACS.  A letter is kept when it is not\n"
+        "'No calificable'; Iluminacion only when the set's datosNuevoEdificio is\n"
+        "not 'Residencial'; Global always ('A' when not rated).\n"
+        "\n"
+        "Document calls: one xml.MedidaDeMejora per set with Nombre, Descripcion\n"
+        "(caracteristicas), CosteEstimado (calculoInversionInicial(), euros,\n"
+        "unformatted), OtrosDatos and the dictionaries Demanda (Global,\n"
+        "GlobalDiferenciaSituacionInicial, Calefaccion, Refrigeracion),\n"
+        "CalificacionDemanda, EnergiaFinal (Global, Calefaccion, Refrigeracion,\n"
+        "ACS, Iluminacion), EnergiaPrimariaNoRenovable and EmisionesCO2 (Global,\n"
+        "GlobalDiferenciaSituacionInicial, Calefaccion, Refrigeracion, ACS,\n"
+        "Iluminacion), CalificacionEnergiaPrimariaNoRenovable and\n"
+        "CalificacionEmisionesCO2.\n"
+        "\n"
+        "Arguments:\n"
+        "  xml                        the host XML document\n"
+        "  listadoConjuntosMMUsuario  the measure sets (default [])\n"
+        "  objEdificio                the building as it is (default None; read only\n"
+        "                             when there is a set)\n"
+        "Returns: None.\n"
+        "Raises: AttributeError, TypeError or ValueError for missing or unusable\n"
+        "values, or the error of a set's calculoInversionInicial(); the sets\n"
+        "before the failing one stay written, later ones are not written.\n"
+        "Reference: official certificate format DatosEnergeticosDelEdificio,\n"
+        "version 2.0 (MedidasDeMejora).");
 }
 
 }  // namespace quirova::emisor

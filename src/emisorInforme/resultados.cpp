@@ -9,7 +9,7 @@ namespace {
 
 // One demand element: the building's own (with Ahorro08) or its reference
 // building's (without).
-void escribe_demanda(nb::handle xml, const char* metodo, nb::handle iniciales,
+void escribe_demanda(nb::handle xml, qp::Literal metodo, nb::handle iniciales,
                      nb::handle resultados, bool ahorro) {
   nb::object conjunta = qp::call(global("calculoDemandaConjunta"), {},
                                  {{"extrapeninsular", qp::attr(iniciales, "extrapeninsular")},
@@ -51,55 +51,58 @@ nb::str sistema_electrico(nb::handle extrapeninsular, nb::handle provincia) {
   return qp::text("ElectricidadCeutayMelilla");
 }
 
-// Rows of both factor sections, in keyword order: fuel passed to the host
-// and the fixed province of each electricity system (nullptr: the
-// building's own), so the certificate carries the factors of all four.
+// Rows of both factor sections, in keyword order: the fuel passed to the
+// host and, for the four electricity systems, a fixed province of each
+// (the others pass the building's own), so the certificate carries the
+// factors of all four.
 struct FilaFactor {
-  const char* combustible;
-  const char* provincia;
+  qp::Literal combustible;
+  qp::Literal provincia;
+  bool fija;
 };
 constexpr FilaFactor kFactores[11] = {
-    {"Gas Natural", nullptr},         // GasNatural
-    {"Gasóleo-C", nullptr},           // GasoleoC
-    {"GLP", nullptr},                 // GLP
-    {"Carbón", nullptr},              // Carbon
-    {"BiomasaDens", nullptr},         // BiomasaPellet
-    {"Biomasa/Renovable", nullptr},   // BiomasaOtros
-    {"Electricidad", "Navarra"},      // ElectricidadPeninsular
-    {"Electricidad", "Illes Balears"},  // ElectricidadBaleares
-    {"Electricidad", "Las Palmas"},   // ElectricidadCanarias
-    {"Electricidad", "Ceuta"},        // ElectricidadCeutayMelilla
-    {"Biocarburante", nullptr},       // Biocarburante
+    {"Gas Natural", "", false},               // GasNatural
+    {"Gasóleo-C", "", false},                 // GasoleoC
+    {"GLP", "", false},                       // GLP
+    {"Carbón", "", false},                    // Carbon
+    {"BiomasaDens", "", false},               // BiomasaPellet
+    {"Biomasa/Renovable", "", false},         // BiomasaOtros
+    {"Electricidad", "Navarra", true},        // ElectricidadPeninsular
+    {"Electricidad", "Illes Balears", true},  // ElectricidadBaleares
+    {"Electricidad", "Las Palmas", true},     // ElectricidadCanarias
+    {"Electricidad", "Ceuta", true},          // ElectricidadCeutayMelilla
+    {"Biocarburante", "", false},             // Biocarburante
 };
 
-// Final energy, in the order written: the key (nullptr: the electricity
-// system of the location) and the result attributes of the fuel (total,
+// Final energy, in the order written: the key (for electricity, the
+// system of the location instead) and the result attributes of the fuel (total,
 // heating, cooling, hot water, lighting).
 struct FilaFinal {
-  const char* clave;
-  const char* atributos[5];
+  qp::Literal clave;
+  bool electricidad;
+  qp::Literal atributos[5];
 };
 constexpr FilaFinal kFinales[8] = {
-    {"GasNatural",
+    {"GasNatural", false,
      {"enFinal_GasNatural", "enFinalCal_GasNatural", "enFinalRef_GasNatural",
       "enFinalACS_GasNatural", "enFinalIlum_GasNatural"}},
-    {nullptr,
+    {"Electricidad", true,
      {"enFinal_Electricidad", "enFinalCal_Electricidad", "enFinalRef_Electricidad",
       "enFinalACS_Electricidad", "enFinalIlum_Electricidad"}},
-    {"BiomasaOtros",
+    {"BiomasaOtros", false,
      {"enFinal_BiomasaNoDens", "enFinalCal_BiomasaNoDens", "enFinalRef_BiomasaNoDens",
       "enFinalACS_BiomasaNoDens", "enFinalIlum_BiomasaNoDens"}},
-    {"GasoleoC",
+    {"GasoleoC", false,
      {"enFinal_Gasoil", "enFinalCal_Gasoil", "enFinalRef_Gasoil", "enFinalACS_Gasoil",
       "enFinalIlum_Gasoil"}},
-    {"GLP", {"enFinal_GLP", "enFinalCal_GLP", "enFinalRef_GLP", "enFinalACS_GLP", "enFinalIlum_GLP"}},
-    {"Carbon",
+    {"GLP", false, {"enFinal_GLP", "enFinalCal_GLP", "enFinalRef_GLP", "enFinalACS_GLP", "enFinalIlum_GLP"}},
+    {"Carbon", false,
      {"enFinal_Carbon", "enFinalCal_Carbon", "enFinalRef_Carbon", "enFinalACS_Carbon",
       "enFinalIlum_Carbon"}},
-    {"Biocarburante",
+    {"Biocarburante", false,
      {"enFinal_Biocarburante", "enFinalCal_Biocarburante", "enFinalRef_Biocarburante",
       "enFinalACS_Biocarburante", "enFinalIlum_Biocarburante"}},
-    {"BiomasaPellet",
+    {"BiomasaPellet", false,
      {"enFinal_BiomasaDens", "enFinalCal_BiomasaDens", "enFinalRef_BiomasaDens",
       "enFinalACS_BiomasaDens", "enFinalIlum_BiomasaDens"}},
 };
@@ -111,11 +114,11 @@ void getConsumo(nb::handle xml, nb::handle objEdificio) try {
 
   // The factors as the host gives them: item 2 of the primary-energy
   // factors, the emission factor whole.
-  auto factores = [&](const char* metodo, const char* servicio, bool item2) {
+  auto factores = [&](qp::Literal metodo, qp::Literal servicio, bool item2) {
     nb::object m = qp::attr(xml, metodo);
     auto f = [&](int i) {
       const FilaFactor& fila = kFactores[i];
-      nb::object p = fila.provincia ? nb::object(qp::text(fila.provincia)) : provincia;
+      nb::object p = fila.fija ? nb::object(qp::text(fila.provincia)) : provincia;
       nb::object r =
           qp::call(global(servicio), {qp::text(fila.combustible), p, extrapeninsular});
       return item2 ? qp::item(r, 2) : r;
@@ -145,8 +148,8 @@ void getConsumo(nb::handle xml, nb::handle objEdificio) try {
     if (less_than(valor[0], nb::int_(0))) valor[0] = nb::int_(0);
     nb::str texto[5];
     for (int i = 0; i < 5; ++i) texto[i] = format_fixed2(valor[i]);
-    nb::str combustible = fila.clave ? qp::text(fila.clave)
-                                     : sistema_electrico(extrapeninsular, provincia);
+    nb::str combustible = fila.electricidad ? sistema_electrico(extrapeninsular, provincia)
+                                            : qp::text(fila.clave);
     qp::call(qp::attr(xml, "ConsumoEnergiaFinal"), {},
              {{"Combustible", combustible},
               {"Global", texto[0]},
@@ -199,73 +202,83 @@ void getEmisionesCO2(nb::handle xml, nb::handle objEdificio) try {
 
 void registra_resultados(nb::module_& m) {
   m.def("getDemanda", &getDemanda, nb::arg("xml").none(), nb::arg("objEdificio").none() = nb::none(),
-        "Writes the energy demand (kWh/m2 year) of the building and, unless its\n"
-        "programa is 'Residencial', of its reference building.\n\n"
-        "xml.DemandaEdificioObjeto gets Global = ddaBrutaCal + ddaBrutaRef +\n"
-        "ddaBrutaACS (added left to right), Calefaccion, Refrigeracion, ACS and\n"
-        "Conjunta = calculoDemandaConjunta(extrapeninsular=..., ddaCal=...,\n"
-        "ddaRef=...) of objEdificio.datosResultados / datosIniciales, each as a\n"
-        "'%0.2f' text, and Calefaccion08, Refrigeracion08, Conjunta08, Ahorro08\n"
-        "= valorVacio (float).  xml.DemandaEdificioDeReferencia gets the same\n"
-        "from datosInicialesEdifRef / datosResultadosEdifRef, without Ahorro08.\n\n"
-        "Args:\n"
-        "    xml: the host's certificate document.\n"
-        "    objEdificio: the host building (default None).\n"
-        "Returns:\n"
-        "    None.\n"
-        "Raises:\n"
-        "    AttributeError for a missing attribute, TypeError for a value that\n"
-        "    is not a number, ValueError for one that is not finite; host errors\n"
-        "    propagate.  Calls already made stay in the document.\n"
-        "Reference:\n"
-        "    Certificate format 'DatosEnergeticosDelEdificio' v2.0, section Demanda.");
+        "Writes the energy demand of the building (kWh/m2 year) and, unless its\n"
+        "programa is 'Residencial', that of its reference building.\n"
+        "Global = ddaBrutaCal + ddaBrutaRef + ddaBrutaACS (added left to right);\n"
+        "Conjunta = calculoDemandaConjunta(extrapeninsular=, ddaCal=, ddaRef=) of\n"
+        "the host; every value a '%0.2f' text, the 2008 values valorVacio.\n"
+        "\n"
+        "Document calls: xml.DemandaEdificioObjeto (Global, Calefaccion,\n"
+        "Refrigeracion, ACS, Conjunta, Calefaccion08, Refrigeracion08, Conjunta08,\n"
+        "Ahorro08) from datosIniciales and datosResultados; then, for a programa\n"
+        "other than 'Residencial', xml.DemandaEdificioDeReferencia with the same\n"
+        "keywords but Ahorro08, from datosInicialesEdifRef and\n"
+        "datosResultadosEdifRef.\n"
+        "\n"
+        "Arguments:\n"
+        "  xml          the host XML document\n"
+        "  objEdificio  the host building (default None)\n"
+        "Returns: None.\n"
+        "Raises: AttributeError for a missing attribute, TypeError for a demand\n"
+        "that is not a number, ValueError for one that is not finite; errors of\n"
+        "the host's calculoDemandaConjunta propagate.  Calls already made stay.\n"
+        "Reference: official certificate format DatosEnergeticosDelEdificio,\n"
+        "version 2.0 (Demanda).");
   m.def("getConsumo", &getConsumo, nb::arg("xml").none(), nb::arg("objEdificio").none() = nb::none(),
-        "Writes the conversion factors, the final energy per fuel and the\n"
-        "non-renewable primary energy (kWh/m2 year) of the building.\n\n"
-        "xml.ConsumoFactoresdePasoFinalAPrimariaNoRenovable and\n"
-        "xml.ConsumoFactoresdePasoFinalAEmisiones get eleven factors each\n"
-        "(GasNatural ... Biocarburante), as the host's\n"
-        "coeficienteDePasoEnergiaPrimaria(fuel, province, extrapeninsular)[2]\n"
-        "and coeficienteDePasoEmisiones(...) give them, unformatted; the four\n"
-        "electricity systems always use the provinces Navarra, Illes Balears,\n"
-        "Las Palmas and Ceuta.  Then eight xml.ConsumoEnergiaFinal calls, one per\n"
-        "fuel (GasNatural, the location's electricity system, BiomasaOtros,\n"
-        "GasoleoC, GLP, Carbon, Biocarburante, BiomasaPellet) with Global (a\n"
-        "negative total written as 0), Calefaccion, Refrigeracion, ACS and\n"
-        "Iluminacion from the enFinal*_<fuel> results, and one\n"
-        "xml.ConsumoEnergiaPrimariaNoRenovable from enPrimNoRenMostrar, Cal,\n"
-        "Ref, ACS, Ilum; all values as '%0.2f' texts.\n\n"
-        "Args:\n"
-        "    xml: the host's certificate document.\n"
-        "    objEdificio: the host building (default None).\n"
-        "Returns:\n"
-        "    None.\n"
-        "Raises:\n"
-        "    AttributeError for a missing attribute, TypeError for a value that\n"
-        "    is not a number, ValueError for one that is not finite; errors of\n"
-        "    the host's factor functions propagate.  Calls already made stay.\n"
-        "Reference:\n"
-        "    Certificate format 'DatosEnergeticosDelEdificio' v2.0, section Consumo.");
+        "Writes the conversion factors (kWh primary or kg CO2 per kWh final),\n"
+        "the final energy per fuel and the non-renewable primary energy of the\n"
+        "building (kWh/m2 year).  The factors are the host's\n"
+        "coeficienteDePasoEnergiaPrimaria(fuel, province, extrapeninsular)[2] and\n"
+        "coeficienteDePasoEmisiones(fuel, province, extrapeninsular), unformatted;\n"
+        "the four electricity systems use the provinces Navarra, Illes Balears,\n"
+        "Las Palmas and Ceuta, every other fuel the building's.  A negative total\n"
+        "final energy of a fuel is written as 0; the other values as '%0.2f'\n"
+        "texts.\n"
+        "\n"
+        "Document calls: xml.ConsumoFactoresdePasoFinalAPrimariaNoRenovable and\n"
+        "xml.ConsumoFactoresdePasoFinalAEmisiones (GasNatural, GasoleoC, GLP,\n"
+        "Carbon, BiomasaPellet, BiomasaOtros, ElectricidadPeninsular,\n"
+        "ElectricidadBaleares, ElectricidadCanarias, ElectricidadCeutayMelilla,\n"
+        "Biocarburante); eight xml.ConsumoEnergiaFinal (Combustible, Global,\n"
+        "Calefaccion, Refrigeracion, ACS, Iluminacion) for GasNatural, the\n"
+        "location's electricity system, BiomasaOtros, GasoleoC, GLP, Carbon,\n"
+        "Biocarburante and BiomasaPellet from the enFinal*_<fuel> results; one\n"
+        "xml.ConsumoEnergiaPrimariaNoRenovable (Global, Calefaccion,\n"
+        "Refrigeracion, ACS, Iluminacion) from enPrimNoRenMostrar, Cal, Ref, ACS,\n"
+        "Ilum.\n"
+        "\n"
+        "Arguments:\n"
+        "  xml          the host XML document\n"
+        "  objEdificio  the host building (default None)\n"
+        "Returns: None.\n"
+        "Raises: AttributeError for a missing attribute, TypeError for a value\n"
+        "that is not a number, ValueError for one that is not finite; errors of\n"
+        "the host's factor functions propagate.  Calls already made stay.\n"
+        "Reference: official certificate format DatosEnergeticosDelEdificio,\n"
+        "version 2.0 (Consumo); conversion factors of the Spanish RITE document\n"
+        "of 2014, from the host.");
   m.def("getEmisionesCO2", &getEmisionesCO2, nb::arg("xml").none(),
         nb::arg("objEdificio").none() = nb::none(),
-        "Writes the CO2 emissions of the building: one xml.EmisionesCO2 call.\n\n"
-        "Global, Calefaccion, Refrigeracion, ACS, Iluminacion (kgCO2/m2 year)\n"
-        "are emisionesMostrar, emisionesCal, ... as they are.  From the results\n"
-        "E = emisiones_Electricidad and O = emisiones - E (kgCO2/m2 year) and\n"
-        "the floor area A (m2): ConsumoElectrico = E, ConsumoOtros = O,\n"
-        "TotalConsumoElectrico = E * A and TotalConsumoOtros = O * A (kgCO2/year),\n"
+        "Writes the CO2 emissions of the building.  With E =\n"
+        "emisiones_Electricidad and O = emisiones - E (kg CO2/m2 year) and the\n"
+        "floor area A (m2): ConsumoElectrico = E, ConsumoOtros = O,\n"
+        "TotalConsumoElectrico = E * A and TotalConsumoOtros = O * A (kg CO2/year),\n"
         "each written as 0.0 when below 0.0 (both products use E and O before\n"
-        "that).  Every value is a '%0.2f' text.\n\n"
-        "Args:\n"
-        "    xml: the host's certificate document.\n"
-        "    objEdificio: the host building (default None).\n"
-        "Returns:\n"
-        "    None.\n"
-        "Raises:\n"
-        "    AttributeError for a missing attribute, TypeError for a value that\n"
-        "    is not a number, ValueError for one that is not finite.\n"
-        "Reference:\n"
-        "    Certificate format 'DatosEnergeticosDelEdificio' v2.0, section EmisionesCO2.");
+        "that); the per-service emissions are written as they are.  Every value is\n"
+        "a '%0.2f' text.\n"
+        "\n"
+        "Document calls: one xml.EmisionesCO2 (Global, Calefaccion, Refrigeracion,\n"
+        "ACS, Iluminacion from emisionesMostrar, Cal, Ref, ACS, Ilum;\n"
+        "ConsumoElectrico, ConsumoOtros, TotalConsumoElectrico, TotalConsumoOtros).\n"
+        "\n"
+        "Arguments:\n"
+        "  xml          the host XML document\n"
+        "  objEdificio  the host building (default None)\n"
+        "Returns: None.\n"
+        "Raises: AttributeError for a missing attribute, TypeError for a value\n"
+        "that is not a number, ValueError for one that is not finite.\n"
+        "Reference: official certificate format DatosEnergeticosDelEdificio,\n"
+        "version 2.0 (EmisionesCO2).");
 }
 
 }  // namespace quirova::emisor

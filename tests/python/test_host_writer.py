@@ -107,10 +107,16 @@ _TIPO_OPACO = {(u"Fachada", u"aire"): u"Fachada",
                    u"ParticionInteriorHorizontal"}
 
 
-def _notas(r, prefijo, residencial):
+_ORDEN_NOTAS = (("Calefaccion", "Cal"), ("Refrigeracion", "Ref"), ("ACS", "ACS"),
+                ("Iluminacion", "Ilum"))
+# The emission ratings of the certificate come with lighting before DHW.
+_ORDEN_EMISIONES = (("Calefaccion", "Cal"), ("Refrigeracion", "Ref"),
+                    ("Iluminacion", "Ilum"), ("ACS", "ACS"))
+
+
+def _notas(r, prefijo, residencial, orden=_ORDEN_NOTAS):
     d = {}
-    for clave, sufijo in (("Calefaccion", "Cal"), ("Refrigeracion", "Ref"),
-                          ("ACS", "ACS"), ("Iluminacion", "Ilum")):
+    for clave, sufijo in orden:
         nota = getattr(r, prefijo + sufijo + "_nota")
         if nota != "No calificable" and not (residencial and sufijo == "Ilum"):
             d[clave] = nota
@@ -298,10 +304,23 @@ def _escribe_getCondicionesFuncionamientoyOcupacion(xml, m):
 
 
 def _escribe_getContribucionesEnergeticas(xml, m):
-    di = m.di
+    e, di = m.e, m.di
     if di.contribuciones.listado:
-        xml.EnergiaRenovable(ReduccionGlobalEnergiaPrimariaNoRenovable="1.00",
-                             ReduccionGlobalEmisionesCO2="0.25")
+        # the building recomputed without its contribution systems, on a copy
+        sin = copy.deepcopy(e)
+        sin.datosIniciales.sistemasContribuciones = []
+        sin.datosIniciales.contribuciones = sin.datosIniciales.getListadoContribuciones()
+        if e.programa != "Residencial":
+            sin.recargarBD(datosIniciales=sin.datosIniciales)
+        sin.datosGlobales = datosEdificio.datosEdificioGlobales(
+            sin, datosIniciales=sin.datosIniciales)
+        sin.datosResultados = datosEdificio.datosEdificioResultados(
+            sin, datosIniciales=sin.datosIniciales, datosGlobales=sin.datosGlobales)
+        xml.EnergiaRenovable(
+            ReduccionGlobalEnergiaPrimariaNoRenovable=f2(
+                sin.datosResultados.enPrimNoRenMostrar - e.datosResultados.enPrimNoRenMostrar),
+            ReduccionGlobalEmisionesCO2=f2(
+                sin.datosResultados.emisionesMostrar - e.datosResultados.emisionesMostrar))
     for s in di.contribuciones.listado:
         val = dict((n, fx.getValorVariable(variable=getattr(s, n))) for n in (
             "porcACS", "porcCal", "porcRef", "calorRecupACS", "calorRecupCal",
@@ -398,11 +417,11 @@ def _escribe_getNotasCalificacion(xml, m):
         xml.EscalaDemandaCalefaccion(**_escala(r, "ddaBrutaCal"))
     if rated[1][1] != "No calificable":
         xml.EscalaDemandaRefrigeracion(**_escala(r, "ddaBrutaRef"))
-    for metodo, escala, prefijo in (
+    for metodo, escala, prefijo, orden in (
             ("CalificacionEnergiaPrimariaNoRenovable", "EscalaEnPrimNoRen",
-             "enPrimNoRen"),
-            ("CalificacionEmisionesCO2", "EscalaEmisiones", "emisiones")):
-        for clave, nota in _notas(r, prefijo, res).items():
+             "enPrimNoRen", _ORDEN_NOTAS),
+            ("CalificacionEmisionesCO2", "EscalaEmisiones", "emisiones", _ORDEN_EMISIONES)):
+        for clave, nota in _notas(r, prefijo, res, orden).items():
             getattr(xml, metodo)(**{clave: nota})
         getattr(xml, escala)(**_escala(r, prefijo))
 
@@ -436,12 +455,15 @@ def _escribe_getMedidasMejora(xml, m):
                 "Global": f2(n.enPrimNoRenMostrar),
                 "GlobalDiferenciaSituacionInicial":
                     f2(r.enPrimNoRenMostrar - n.enPrimNoRenMostrar),
-                "Calefaccion": f2(n.enPrimNoRenCal)},
+                "Calefaccion": f2(n.enPrimNoRenCal), "Refrigeracion": f2(n.enPrimNoRenRef),
+                "ACS": f2(n.enPrimNoRenACS), "Iluminacion": f2(n.enPrimNoRenIlum)},
             CalificacionEnergiaPrimariaNoRenovable=_notas(n, "enPrimNoRen", resN),
             EmisionesCO2={"Global": f2(n.emisionesMostrar),
                           "GlobalDiferenciaSituacionInicial":
                               f2(r.emisionesMostrar - n.emisionesMostrar),
-                          "ACS": f2(n.emisionesACS)},
+                          "Calefaccion": f2(n.emisionesCal),
+                          "Refrigeracion": f2(n.emisionesRef),
+                          "ACS": f2(n.emisionesACS), "Iluminacion": f2(n.emisionesIlum)},
             CalificacionEmisionesCO2=_notas(n, "emisiones", resN))
 
 
