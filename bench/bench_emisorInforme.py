@@ -27,7 +27,10 @@ from Calculos.coeficientesZona import getFechaActualConFormatoAdecuado  # noqa: 
 from Calculos.listados import Localizacion, programaVersion  # noqa: E402
 from ejemplos import cargaEdificio  # noqa: E402
 from modeloEdificio import Cerramiento, Hueco  # noqa: E402
+from Calculos.funcionesCalculo import (coeficienteDePasoEmisiones,  # noqa: E402
+                                       coeficienteDePasoEnergiaPrimaria)
 from moduloXML.funcionesXML import (calculoCompacidad,  # noqa: E402
+                                    calculoDemandaConjunta,
                                     calculoPorcentajeCubiertoInstalacion,
                                     calculoSuperficieAcristalada,
                                     calculoVolumenEspacioHabitable)
@@ -260,9 +263,176 @@ def getDatosPersonalizados(xml):
                             FechaGeneracion=_fecha(getFechaActualConFormatoAdecuado()))
 
 
+def getDemanda(xml, objEdificio=None):
+    for di, r, metodo in ((objEdificio.datosIniciales, objEdificio.datosResultados,
+                           "DemandaEdificioObjeto"),
+                          (objEdificio.datosInicialesEdifRef, objEdificio.datosResultadosEdifRef,
+                           "DemandaEdificioDeReferencia")):
+        conjunta = calculoDemandaConjunta(extrapeninsular=di.extrapeninsular,
+                                          ddaCal=r.ddaBrutaCal, ddaRef=r.ddaBrutaRef)
+        total = r.ddaBrutaCal + r.ddaBrutaRef + r.ddaBrutaACS
+        campos = dict(Global="%0.2f" % total, Calefaccion="%0.2f" % r.ddaBrutaCal,
+                      Refrigeracion="%0.2f" % r.ddaBrutaRef, ACS="%0.2f" % r.ddaBrutaACS,
+                      Conjunta="%0.2f" % conjunta, Calefaccion08=valorVacio,
+                      Refrigeracion08=valorVacio, Conjunta08=valorVacio)
+        if metodo == "DemandaEdificioObjeto":
+            campos["Ahorro08"] = valorVacio
+        getattr(xml, metodo)(**campos)
+        if objEdificio.programa == "Residencial":
+            break
+
+
+_FACTORES = (("GasNatural", u"Gas Natural", None), ("GasoleoC", u"Gasóleo-C", None),
+             ("GLP", u"GLP", None), ("Carbon", u"Carbón", None),
+             ("BiomasaPellet", u"BiomasaDens", None),
+             ("BiomasaOtros", u"Biomasa/Renovable", None),
+             ("ElectricidadPeninsular", u"Electricidad", u"Navarra"),
+             ("ElectricidadBaleares", u"Electricidad", u"Illes Balears"),
+             ("ElectricidadCanarias", u"Electricidad", u"Las Palmas"),
+             ("ElectricidadCeutayMelilla", u"Electricidad", u"Ceuta"),
+             ("Biocarburante", u"Biocarburante", None))
+_FINALES = (("GasNatural", "GasNatural"), (None, "Electricidad"),
+            ("BiomasaOtros", "BiomasaNoDens"), ("GasoleoC", "Gasoil"), ("GLP", "GLP"),
+            ("Carbon", "Carbon"), ("Biocarburante", "Biocarburante"),
+            ("BiomasaPellet", "BiomasaDens"))
+
+
+def getConsumo(xml, objEdificio=None):
+    extra = objEdificio.datosIniciales.extrapeninsular
+    prov = objEdificio.datosIniciales.provincia
+    xml.ConsumoFactoresdePasoFinalAPrimariaNoRenovable(**dict(
+        (k, coeficienteDePasoEnergiaPrimaria(c, p or prov, extra)[2]) for k, c, p in _FACTORES))
+    xml.ConsumoFactoresdePasoFinalAEmisiones(**dict(
+        (k, coeficienteDePasoEmisiones(c, p or prov, extra)) for k, c, p in _FACTORES))
+    r = objEdificio.datosResultados
+    for clave, sufijo in _FINALES:
+        v = [getattr(r, p + sufijo) for p in ("enFinal_", "enFinalCal_", "enFinalRef_",
+                                              "enFinalACS_", "enFinalIlum_")]
+        if v[0] < 0:
+            v[0] = 0
+        t = ["%0.2f" % x for x in v]
+        if clave is None:
+            if extra == False:  # noqa: E712  (the host's test)
+                clave = u"ElectricidadPeninsular"
+            elif prov == "Illes Balears":
+                clave = u"ElectricidadBaleares"
+            elif prov == "Las Palmas" or prov == "Santa Cruz de Tenerife":
+                clave = u"ElectricidadCanarias"
+            else:
+                clave = u"ElectricidadCeutayMelilla"
+        xml.ConsumoEnergiaFinal(Combustible=clave, Global=t[0], Calefaccion=t[1],
+                                Refrigeracion=t[2], ACS=t[3], Iluminacion=t[4])
+    xml.ConsumoEnergiaPrimariaNoRenovable(
+        Global="%0.2f" % r.enPrimNoRenMostrar, Calefaccion="%0.2f" % r.enPrimNoRenCal,
+        Refrigeracion="%0.2f" % r.enPrimNoRenRef, ACS="%0.2f" % r.enPrimNoRenACS,
+        Iluminacion="%0.2f" % r.enPrimNoRenIlum)
+
+
+def getEmisionesCO2(xml, objEdificio=None):
+    r = objEdificio.datosResultados
+    e = r.emisiones_Electricidad
+    otras = r.emisiones - e
+    te, to = e * objEdificio.datosIniciales.area, otras * objEdificio.datosIniciales.area
+    e, te, otras, to = [0.0 if x < 0.0 else x for x in (e, te, otras, to)]
+    xml.EmisionesCO2(Global="%0.2f" % r.emisionesMostrar, Calefaccion="%0.2f" % r.emisionesCal,
+                     Refrigeracion="%0.2f" % r.emisionesRef, ACS="%0.2f" % r.emisionesACS,
+                     Iluminacion="%0.2f" % r.emisionesIlum, ConsumoElectrico="%0.2f" % e,
+                     ConsumoOtros="%0.2f" % otras, TotalConsumoElectrico="%0.2f" % te,
+                     TotalConsumoOtros="%0.2f" % to)
+
+
+_NC = "No calificable"
+_LIMITES = ("AB", "BC", "CD", "DE", "EF", "FG")
+
+
+def _escala(r, prefijo):
+    return dict((letra, "%0.2f" % getattr(r, prefijo + "_limite" + lim))
+                for letra, lim in zip("ABCDEF", _LIMITES))
+
+
+def getNotasCalificacion(xml, objEdificio=None):
+    r = objEdificio.datosResultados
+    if r.ddaBrutaCal_nota != _NC:
+        xml.CalificacionDemanda(Calefaccion=r.ddaBrutaCal_nota)
+    if r.ddaBrutaRef_nota != _NC:
+        xml.CalificacionDemanda(Refrigeracion=r.ddaBrutaRef_nota)
+    if r.ddaBrutaCal_nota == _NC and r.ddaBrutaRef_nota == _NC:
+        xml.CalificacionDemanda()
+    if r.ddaBrutaCal_nota != _NC:
+        xml.EscalaDemandaCalefaccion(**_escala(r, "ddaBrutaCal"))
+    if r.ddaBrutaRef_nota != _NC:
+        xml.EscalaDemandaRefrigeracion(**_escala(r, "ddaBrutaRef"))
+    claves = {"Cal": "Calefaccion", "Ref": "Refrigeracion", "ACS": "ACS", "Ilum": "Iluminacion"}
+    for metodo, p, orden, escala in (
+            ("CalificacionEnergiaPrimariaNoRenovable", "enPrimNoRen",
+             ("Cal", "Ref", "ACS", "Ilum"), "EscalaEnPrimNoRen"),
+            ("CalificacionEmisionesCO2", "emisiones", ("Cal", "Ref", "Ilum", "ACS"),
+             "EscalaEmisiones")):
+        for s in orden:
+            if s == "Ilum" and objEdificio.programa == "Residencial":
+                continue
+            if getattr(r, p + s + "_nota") != _NC:
+                getattr(xml, metodo)(**{claves[s]: getattr(r, p + s + "_nota")})
+        nota = getattr(r, p + "_nota")
+        getattr(xml, metodo)(Global=nota if nota != _NC else "A")
+        getattr(xml, escala)(**_escala(r, p))
+
+
+def _letras(n, p, terciario):
+    d = {}
+    for clave, s in (("Calefaccion", "Cal"), ("Refrigeracion", "Ref"), ("ACS", "ACS"),
+                     ("Iluminacion", "Ilum")):
+        if s == "Ilum" and not terciario:
+            continue
+        if getattr(n, p + s + "_nota") != _NC:
+            d[clave] = getattr(n, p + s + "_nota")
+    nota = getattr(n, p + "_nota")
+    d["Global"] = nota if nota != _NC else "A"
+    return d
+
+
+def getMedidasMejora(xml, listadoConjuntosMMUsuario=[], objEdificio=None):
+    for c in listadoConjuntosMMUsuario:
+        n = c.datosNuevoEdificio.datosResultados
+        r0 = objEdificio.datosResultados
+        gn = n.ddaBrutaCal + n.ddaBrutaRef + n.ddaBrutaACS
+        g0 = r0.ddaBrutaCal + r0.ddaBrutaRef + r0.ddaBrutaACS
+        cal = {}
+        if n.ddaBrutaCal_nota != _NC:
+            cal["Calefaccion"] = n.ddaBrutaCal_nota
+        if n.ddaBrutaRef_nota != _NC:
+            cal["Refrigeracion"] = n.ddaBrutaRef_nota
+        terciario = c.datosNuevoEdificio.programa != "Residencial"
+        f = "%0.2f"
+        xml.MedidaDeMejora(
+            Nombre=c.nombre, Descripcion=c.caracteristicas,
+            CosteEstimado=c.calculoInversionInicial(), OtrosDatos=c.otrosDatos,
+            Demanda={"Global": f % gn, "GlobalDiferenciaSituacionInicial": f % (g0 - gn),
+                     "Calefaccion": f % n.ddaBrutaCal, "Refrigeracion": f % n.ddaBrutaRef},
+            CalificacionDemanda=cal,
+            EnergiaFinal={"Global": f % n.enFinalMostrar, "Calefaccion": f % n.enFinalCal,
+                          "Refrigeracion": f % n.enFinalRef, "ACS": f % n.enFinalACS,
+                          "Iluminacion": f % n.enFinalIlum},
+            EnergiaPrimariaNoRenovable={
+                "Global": f % n.enPrimNoRenMostrar,
+                "GlobalDiferenciaSituacionInicial": f % (r0.enPrimNoRenMostrar
+                                                         - n.enPrimNoRenMostrar),
+                "Calefaccion": f % n.enPrimNoRenCal, "Refrigeracion": f % n.enPrimNoRenRef,
+                "ACS": f % n.enPrimNoRenACS, "Iluminacion": f % n.enPrimNoRenIlum},
+            CalificacionEnergiaPrimariaNoRenovable=_letras(n, "enPrimNoRen", terciario),
+            EmisionesCO2={
+                "Global": f % n.emisionesMostrar,
+                "GlobalDiferenciaSituacionInicial": f % (r0.emisionesMostrar
+                                                         - n.emisionesMostrar),
+                "Calefaccion": f % n.emisionesCal, "Refrigeracion": f % n.emisionesRef,
+                "ACS": f % n.emisionesACS, "Iluminacion": f % n.emisionesIlum},
+            CalificacionEmisionesCO2=_letras(n, "emisiones", terciario))
+
+
 PYTHON_BUILDERS = dict((f.__name__, f) for f in (
     getDatosDelCertificador, getIdentificacionEdificio, getDatosGeneralesYGeometria,
     getCerramientosOpacos, getHuecosyLucernarios, getPuentesTermicos,
+    getDemanda, getConsumo, getEmisionesCO2, getNotasCalificacion, getMedidasMejora,
     getPruebasComprobacionesInspecciones, getDatosPersonalizados))
 
 
