@@ -25,13 +25,13 @@ nb::object global(const char* name) { return g_globales[name]; }
 // Values
 
 nb::str modo_obtencion(nb::handle modo) {
-  if (qp::contains(modo, qp::text("Conocid"))) return qp::text("Usuario");
-  if (qp::contains(modo, qp::text("Estim"))) return qp::text("Estimado");
-  return qp::text("PorDefecto");
+  if (qp::contains(modo, QP_TEXTO("Conocid"))) return nb::borrow<nb::str>(QP_TEXTO("Usuario"));
+  if (qp::contains(modo, QP_TEXTO("Estim"))) return nb::borrow<nb::str>(QP_TEXTO("Estimado"));
+  return nb::borrow<nb::str>(QP_TEXTO("PorDefecto"));
 }
 
 nb::str format_fixed2(nb::handle v) {
-  PyObject* r = PyUnicode_Format(qp::text("%0.2f").ptr(), v.ptr());
+  PyObject* r = PyUnicode_Format(QP_TEXTO("%0.2f").ptr(), v.ptr());
   if (!r) throw nb::python_error();
   nb::str text = nb::steal<nb::str>(r);
   // A finite value gives only a sign, digits and the point; "nan", "inf"

@@ -59,9 +59,10 @@ void getContribucionesEnergeticas(nb::handle xml, nb::handle listadoContribucion
               {"ReduccionGlobalEmisionesCO2", format_fixed2(emisiones)}});
   }
 
+  nb::object getValorVariable = global("getValorVariable");
   for (nb::handle s : qp::iterate(qp::attr(listadoContribuciones, "listado"))) {
     auto valor = [&](const char* miembro) {
-      return qp::call(global("getValorVariable"), {}, {{"variable", qp::attr(s, miembro)}});
+      return qp::call(getValorVariable, {}, {{"variable", qp::attr(s, miembro)}});
     };
     nb::object porcACS = valor("porcACS");
     nb::object porcCal = valor("porcCal");

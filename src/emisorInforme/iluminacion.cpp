@@ -34,13 +34,13 @@ void getInstalacionesIluminacion(nb::handle xml, nb::handle objEdificio) try {
            {{"PotenciaTotalInstalada", float_fixed2(true_divide(nb::float_(total), area))}});
 
   for (nb::handle s : qp::iterate(sistemas())) {
-    nb::object instalacion = qp::attr(xml, "InstalacionIluminacion");
+    nb::object instalacion = qp::attr(xml, QP_TEXTO("InstalacionIluminacion"));
     qp::call(instalacion, {},
-             {{"Nombre", qp::item(s, 0)},
-              {"PotenciaInstalada", float_fixed2(qp::item(s, 2))},
-              {"VEEI", float_fixed2(qp::item(s, 3))},
-              {"IluminanciaMedia", float_fixed2(qp::item(qp::item(s, 9), 1))},
-              {"ModoDeObtencion", modo_obtencion(qp::item(s, 8))}});
+             {{QP_TEXTO("Nombre"), qp::item(s, 0)},
+              {QP_TEXTO("PotenciaInstalada"), float_fixed2(qp::item(s, 2))},
+              {QP_TEXTO("VEEI"), float_fixed2(qp::item(s, 3))},
+              {QP_TEXTO("IluminanciaMedia"), float_fixed2(qp::item(qp::item(s, 9), 1))},
+              {QP_TEXTO("ModoDeObtencion"), modo_obtencion(qp::item(s, 8))}});
   }
 } catch (nb::python_error& e) {
   QUIROVA_FRAME(e);
@@ -78,13 +78,13 @@ void getCondicionesFuncionamientoyOcupacion(nb::handle xml, nb::handle objEdific
                      qp::attr(qp::attr(objEdificio, "datosIniciales"), "tipoEdificio"));
   double total = 0.0;
   for (nb::handle zona : qp::iterate(qp::attr(objEdificio, "subgrupos"))) {
-    nb::object metodo = qp::attr(xml, "CondicionesFuncionamientoyOcupacion");
+    nb::object metodo = qp::attr(xml, QP_TEXTO("CondicionesFuncionamientoyOcupacion"));
     qp::call(metodo, {},
-             {{"Nombre", qp::attr(zona, "nombre")},
-              {"Superficie", float_fixed2(qp::attr(zona, "superficie"))},
-              {"NivelDeAcondicionamiento", qp::text("Acondicionado")},
-              {"PerfilDeUso", perfil}});
-    total += como_float(qp::attr(zona, "superficie"));
+             {{QP_TEXTO("Nombre"), qp::attr(zona, QP_TEXTO("nombre"))},
+              {QP_TEXTO("Superficie"), float_fixed2(qp::attr(zona, QP_TEXTO("superficie")))},
+              {QP_TEXTO("NivelDeAcondicionamiento"), QP_TEXTO("Acondicionado")},
+              {QP_TEXTO("PerfilDeUso"), perfil}});
+    total += como_float(qp::attr(zona, QP_TEXTO("superficie")));
   }
   // The floor area no zone covers is one more conditioned space.
   nb::object area = qp::attr(qp::attr(objEdificio, "datosIniciales"), "area");

@@ -10,22 +10,32 @@ namespace {
 
 bool es_lista_vacia(nb::handle v) { return qp::equal(v, nb::list()); }
 
-// Item 0 (the text) of the entry of the host option list `lista` (a name
-// in listadosWeb) that a stored index selects.  A negative index is not an
-// entry: a form stores -1 when nothing was chosen, and Python indexing
-// would silently give the last option.
-nb::object texto_opcion(const char* lista, nb::handle indice) {
-  nb::object opciones = qp::attr(global("listadosWeb"), lista);
-  if (PyIndex_Check(indice.ptr())) {
-    Py_ssize_t i = PyNumber_AsSsize_t(indice.ptr(), PyExc_IndexError);
-    if (i == -1 && PyErr_Occurred()) throw nb::python_error();
-    if (i < 0) {
-      PyErr_Format(PyExc_IndexError, "index %zd is not an entry of %s", i, lista);
-      throw nb::python_error();
+// One option list of the host's forms (a list of listadosWeb), read from
+// the module the first time a record of the call needs it.
+class ListaOpciones {
+ public:
+  explicit ListaOpciones(const char* nombre) : nombre_(nombre) {}
+
+  // Item 0 (the text) of the entry that a stored index selects.  A
+  // negative index is not an entry: a form stores -1 when nothing was
+  // chosen, and Python indexing would silently give the last option.
+  nb::object texto(nb::handle indice) {
+    if (!lista_.is_valid()) lista_ = qp::attr(global("listadosWeb"), nombre_);
+    if (PyIndex_Check(indice.ptr())) {
+      Py_ssize_t i = PyNumber_AsSsize_t(indice.ptr(), PyExc_IndexError);
+      if (i == -1 && PyErr_Occurred()) throw nb::python_error();
+      if (i < 0) {
+        PyErr_Format(PyExc_IndexError, "index %zd is not an entry of %s", i, nombre_);
+        throw nb::python_error();
+      }
     }
+    return qp::item(qp::item(lista_, indice), 0);
   }
-  return qp::item(qp::item(opciones, indice), 0);
-}
+
+ private:
+  const char* nombre_;
+  nb::object lista_;
+};
 
 // Fuel of a generator -> energy vector of the certificate (made once).
 nb::handle tabla_combustibles() {
@@ -147,13 +157,14 @@ void getGeneradores(nb::handle xml, nb::handle objEdificio) try {
 }
 
 void getTorresRefrigeracion(nb::handle xml, nb::handle datosTorresRefrigeracion) try {
+  ListaOpciones tipos("listadoOpcionesTorreDeRefrigeracion");
   for (nb::handle torre : qp::iterate(datosTorresRefrigeracion)) {
-    nb::object tipo = texto_opcion("listadoOpcionesTorreDeRefrigeracion", qp::item(torre, 3));
-    qp::call(qp::attr(xml, "TorreRefrigeracion"), {},
-             {{"Nombre", qp::item(torre, 0)},
-              {"Tipo", tipo},
-              {"ServicioAsociado", qp::text("Refrigeración")},
-              {"ConsumoDeEnergia", float_fixed2(qp::item(torre, 2))}});
+    nb::object tipo = tipos.texto(qp::item(torre, 3));
+    qp::call(qp::attr(xml, QP_TEXTO("TorreRefrigeracion")), {},
+             {{QP_TEXTO("Nombre"), qp::item(torre, 0)},
+              {QP_TEXTO("Tipo"), tipo},
+              {QP_TEXTO("ServicioAsociado"), QP_TEXTO("Refrigeración")},
+              {QP_TEXTO("ConsumoDeEnergia"), float_fixed2(qp::item(torre, 2))}});
   }
 } catch (nb::python_error& e) {
   QUIROVA_FRAME(e);
@@ -164,16 +175,20 @@ void getVentiladoresyBombas(nb::handle xml, nb::handle datosVentiladores,
   PyObject* todos = PyNumber_Add(datosVentiladores.ptr(), datosBombas.ptr());
   if (!todos) throw nb::python_error();
   nb::object registros = nb::steal(todos);
+  ListaOpciones tiposVentiladores("listadoOpcionesVentiladores");
+  ListaOpciones serviciosVentiladores("listadoOpcionesServicioVentiladores");
+  ListaOpciones tiposBombas("listadoOpcionesBombas");
+  ListaOpciones serviciosBombas("listadoOpcionesServicioBombas");
   for (nb::handle registro : qp::iterate(registros)) {
     nb::object clase = qp::item(registro, 1);
-    const char* tipos;
-    const char* servicios;
-    if (qp::equal(clase, qp::text("ventiladores"))) {
-      tipos = "listadoOpcionesVentiladores";
-      servicios = "listadoOpcionesServicioVentiladores";
-    } else if (qp::equal(clase, qp::text("bombas"))) {
-      tipos = "listadoOpcionesBombas";
-      servicios = "listadoOpcionesServicioBombas";
+    ListaOpciones* tipos;
+    ListaOpciones* servicios;
+    if (qp::equal(clase, QP_TEXTO("ventiladores"))) {
+      tipos = &tiposVentiladores;
+      servicios = &serviciosVentiladores;
+    } else if (qp::equal(clase, QP_TEXTO("bombas"))) {
+      tipos = &tiposBombas;
+      servicios = &serviciosBombas;
     } else {
       // Never written with the texts of the record before it.
       nb::object nombre = qp::item(registro, 0);
@@ -183,13 +198,13 @@ void getVentiladoresyBombas(nb::handle xml, nb::handle datosVentiladores,
                    nombre.ptr(), clase.ptr());
       throw nb::python_error();
     }
-    nb::object tipo = texto_opcion(tipos, qp::item(registro, 3));
-    nb::object servicio = texto_opcion(servicios, qp::item(registro, 12));
-    qp::call(qp::attr(xml, "VentilacionYBombeo"), {},
-             {{"Nombre", qp::item(registro, 0)},
-              {"Tipo", tipo},
-              {"ServicioAsociado", servicio},
-              {"ConsumoDeEnergia", float_fixed2(qp::item(registro, 2))}});
+    nb::object tipo = tipos->texto(qp::item(registro, 3));
+    nb::object servicio = servicios->texto(qp::item(registro, 12));
+    qp::call(qp::attr(xml, QP_TEXTO("VentilacionYBombeo")), {},
+             {{QP_TEXTO("Nombre"), qp::item(registro, 0)},
+              {QP_TEXTO("Tipo"), tipo},
+              {QP_TEXTO("ServicioAsociado"), servicio},
+              {QP_TEXTO("ConsumoDeEnergia"), float_fixed2(qp::item(registro, 2))}});
   }
 } catch (nb::python_error& e) {
   QUIROVA_FRAME(e);

@@ -41,6 +41,17 @@ nb::object from_import(const char* module, const char* name);
 
 // obj.name, read now.
 nb::object attr(nb::handle obj, const char* name);
+// obj.name with the name an interned str (QP_TEXTO below).
+nb::object attr(nb::handle obj, nb::handle name);
+
+// The interned str of a constant text, found once per place in the code:
+// QP_TEXTO("Nombre") is text("Nombre") without the lookup on later runs.
+// For names and texts used once per element of a long list.
+#define QP_TEXTO(s)                                                         \
+  ([]() -> ::nanobind::handle {                                             \
+    static PyObject* const texto_ = ::quirova::py::text(s).ptr();           \
+    return texto_;                                                          \
+  }())
 
 // container[index] for an integer index (the object's own __getitem__).
 nb::object item(nb::handle container, Py_ssize_t index);
@@ -57,8 +68,14 @@ bool contains(nb::handle container, nb::handle item);
 // One keyword argument.  `on` false leaves it out of the call, so calls
 // that differ by one keyword are written once:
 //   {"VentilacionUsoResidencial", ventilacion, residencial}
+// The name may also be given already interned (QP_TEXTO).
 struct Kw {
-  const char* name;
+  Kw(const char* name_, nb::handle value_, bool on_ = true)
+      : name(name_), value(value_), on(on_) {}
+  Kw(nb::handle interned_, nb::handle value_, bool on_ = true)
+      : interned(interned_), value(value_), on(on_) {}
+  const char* name = nullptr;
+  nb::handle interned;
   nb::handle value;
   bool on = true;
 };
