@@ -73,7 +73,7 @@ void getIdentificacionEdificio(nb::handle xml, nb::handle objEdificio, nb::handl
   if (qp::equal(municipio, qp::text("Otro"))) municipio = pos(4);
   nb::str tipo = tipo_de_edificio(objEdificio);
   nb::object metodo = qp::attr(xml, "IdentificacionEdificio");
-  auto inicial = [&](const char* name) {
+  auto inicial = [&](qp::Literal name) {
     return qp::attr(qp::attr(objEdificio, "datosIniciales"), name);
   };
   qp::call(metodo, {},
@@ -122,36 +122,74 @@ void getPruebasComprobacionesInspecciones(nb::handle xml, nb::handle configuraci
 
 void registra_administrativo(nb::module_& m) {
   m.def("getDatosDelCertificador", &getDatosDelCertificador, nb::arg("xml").none(),
-        nb::arg("datosAdmin").none() = nb::list(), nb::arg("fechaElaboracionCertificado").none() = nb::str(""),
-        "Writes the certifier section: one xml.DatosDelCertificador call with\n"
-        "the certifier's data from datosAdmin (positions 10-13, 19-25), the\n"
-        "autonomous community of its province (Localizacion().getCCAA) and\n"
-        "the certificate date text.  Returns None.  IndexError when datosAdmin\n"
-        "has fewer than 26 items; host errors propagate.");
+        nb::arg("datosAdmin").none() = nb::list(),
+        nb::arg("fechaElaboracionCertificado").none() = nb::str(""),
+        "Writes the certifier section of the certificate.\n\n"
+        "Document calls: one xml.DatosDelCertificador with NombreyApellidos,\n"
+        "NIF, RazonSocial, NIFEntidad, Domicilio, Municipio, CodigoPostal,\n"
+        "Provincia (datosAdmin positions 11, 19, 10, 20, 21, 23, 24, 22, as\n"
+        "they are), ComunidadAutonoma (Localizacion().getCCAA of position 22),\n"
+        "Email, Telefono, Titulacion (positions 13, 12, 25) and Fecha.\n\n"
+        "Arguments:\n"
+        "  xml                          the host XML document\n"
+        "  datosAdmin                   administrative-data list (default [])\n"
+        "  fechaElaboracionCertificado  certificate date text (default '')\n"
+        "Returns: None.\n"
+        "Raises: IndexError when datosAdmin has fewer than 26 items; the host's\n"
+        "errors (Localizacion, the document) propagate.\n"
+        "Reference: official certificate format DatosEnergeticosDelEdificio,\n"
+        "version 2.0.");
   m.def("getIdentificacionEdificio", &getIdentificacionEdificio, nb::arg("xml").none(),
         nb::arg("objEdificio").none() = nb::none(), nb::arg("datosAdmin").none() = nb::list(),
         nb::arg("tipoProcedimiento").none() = nb::str("CertificacionExistente"),
-        "Writes the building identification: one xml.IdentificacionEdificio\n"
-        "call with name, address, municipality (position 4 when position 2\n"
-        "is 'Otro'), postal code, province and its community, climate zone,\n"
-        "year, cadastral reference, building type (from programa and\n"
-        "tipoEdificio / tipoUsoTerciario), regulation, the host's version\n"
-        "(cp1252 bytes decoded) and tipoProcedimiento.  Returns None.\n"
-        "IndexError when datosAdmin has fewer than 16 items; AttributeError\n"
-        "for a building without the fields read.");
+        "Writes the building identification of the certificate.\n\n"
+        "Document calls: one xml.IdentificacionEdificio with NombreDelEdificio,\n"
+        "Direccion (datosAdmin 0, 1), Municipio (position 2, or 4 when 2 is\n"
+        "'Otro'), CodigoPostal (14), Provincia (3), ComunidadAutonoma\n"
+        "(Localizacion().getCCAA of position 3), ZonaClimatica,\n"
+        "AnoConstruccion (datosIniciales.zonaHE1, annoConstruccion),\n"
+        "ReferenciaCatastral (15), TipoDeEdificio (from programa and\n"
+        "tipoEdificio or tipoUsoTerciario), NormativaVigente, Procedimiento (the\n"
+        "host's programaVersion, cp1252 bytes decoded) and\n"
+        "AlcanceInformacionXML (tipoProcedimiento).\n\n"
+        "Arguments:\n"
+        "  xml                the host XML document\n"
+        "  objEdificio        the host building object (default None)\n"
+        "  datosAdmin         administrative-data list (default [])\n"
+        "  tipoProcedimiento  procedure type text (default 'CertificacionExistente')\n"
+        "Returns: None.\n"
+        "Raises: IndexError when datosAdmin has fewer than 16 items;\n"
+        "AttributeError for a building without the fields read; TypeError when\n"
+        "programaVersion is neither text nor bytes.\n"
+        "Reference: official certificate format DatosEnergeticosDelEdificio,\n"
+        "version 2.0.");
   m.def("getDatosPersonalizados", &getDatosPersonalizados,
         nb::arg().none(), nb::sig("def getDatosPersonalizados(xml, /) -> None"),
-        "Writes the personalised data: xml.DatosPersonalizados with\n"
-        "Aplicacion 'VOKA' and FechaGeneracion today's date as 'day/month/year'\n"
-        "from the host's getFechaActualConFormatoAdecuado().  ValueError when\n"
-        "that function does not give exactly three parts.");
+        "Writes the personalised data of the certificate: the producing\n"
+        "application and the generation date.\n\n"
+        "Document calls: one xml.DatosPersonalizados with Aplicacion 'VOKA' and\n"
+        "FechaGeneracion, today's date 'day/month/year' from the host's\n"
+        "getFechaActualConFormatoAdecuado().\n\n"
+        "Arguments:\n"
+        "  xml  the host XML document (by position only)\n"
+        "Returns: None.\n"
+        "Raises: ValueError when the host's date does not have exactly three\n"
+        "parts; TypeError when it is one text.\n"
+        "Reference: official certificate format DatosEnergeticosDelEdificio,\n"
+        "version 2.0.");
   m.def("getPruebasComprobacionesInspecciones", &getPruebasComprobacionesInspecciones,
         nb::arg("xml").none(), nb::arg("configuracionInforme").none() = nb::list(),
-        "Writes the tests, checks and inspections: one\n"
-        "xml.PruebasComprobacionesInspecciones call with Datos = settings\n"
-        "position 3 and FechaVisita = position 6 as 'day/month/year' ('-' when\n"
-        "position 6 is missing or short).  Returns None.  IndexError when the\n"
-        "settings have fewer than four items.");
+        "Writes the tests, checks and inspections of the certificate.\n\n"
+        "Document calls: one xml.PruebasComprobacionesInspecciones with\n"
+        "FechaVisita (settings position 6 as 'day/month/year', or '-' when it\n"
+        "is missing or short) and Datos (settings position 3).\n\n"
+        "Arguments:\n"
+        "  xml                   the host XML document\n"
+        "  configuracionInforme  the report settings (default [])\n"
+        "Returns: None.\n"
+        "Raises: IndexError when the settings have fewer than four items.\n"
+        "Reference: official certificate format DatosEnergeticosDelEdificio,\n"
+        "version 2.0.");
 }
 
 }  // namespace quirova::emisor

@@ -4,6 +4,7 @@
 #include <exception>
 #include <new>
 
+#include "numeric/fixed2.h"
 #include "numeric/pymath.h"
 
 namespace quirova::emisor {
@@ -19,19 +20,31 @@ qp::ModuleGlobals g_globales;
 
 void inicia_globales(nb::handle module) { g_globales = qp::ModuleGlobals(module); }
 
-nb::object global(const char* name) { return g_globales[name]; }
+nb::object global(qp::Literal name) { return g_globales[name]; }
 
 // ---------------------------------------------------------------------------
 // Values
 
 nb::str modo_obtencion(nb::handle modo) {
-  if (qp::contains(modo, QP_TEXTO("Conocid"))) return nb::borrow<nb::str>(QP_TEXTO("Usuario"));
-  if (qp::contains(modo, QP_TEXTO("Estim"))) return nb::borrow<nb::str>(QP_TEXTO("Estimado"));
-  return nb::borrow<nb::str>(QP_TEXTO("PorDefecto"));
+  if (qp::contains(modo, qp::text("Conocid"))) return qp::text("Usuario");
+  if (qp::contains(modo, qp::text("Estim"))) return qp::text("Estimado");
+  return qp::text("PorDefecto");
 }
 
 nb::str format_fixed2(nb::handle v) {
-  PyObject* r = PyUnicode_Format(QP_TEXTO("%0.2f").ptr(), v.ptr());
+  if (PyFloat_CheckExact(v.ptr())) {
+    // A plain float: the same text without the interpreter's general
+    // conversion (numeric/fixed2.h says why it is identical).
+    char buf[quirova::num::kFixed2Max];
+    const std::size_t n = quirova::num::fixed2(PyFloat_AS_DOUBLE(v.ptr()), buf);
+    if (n) {
+      PyObject* r = PyUnicode_New((Py_ssize_t)n, 127);  // ASCII
+      if (!r) throw nb::python_error();
+      std::memcpy(PyUnicode_1BYTE_DATA(r), buf, n);
+      return nb::steal<nb::str>(r);
+    }
+  }
+  PyObject* r = PyUnicode_Format(qp::text("%0.2f").ptr(), v.ptr());
   if (!r) throw nb::python_error();
   nb::str text = nb::steal<nb::str>(r);
   // A finite value gives only a sign, digits and the point; "nan", "inf"
@@ -156,6 +169,8 @@ nb::object fetch_exception() noexcept {
 
 }  // namespace
 
+// _PyTraceback_Add is the interpreter's private helper for traceback
+// entries of C code (3.11); an interpreter upgrade must check it is there.
 nb::object caught_exception(const char* file, const char* function, int line) noexcept {
   try {
     throw;

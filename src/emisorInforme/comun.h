@@ -8,7 +8,8 @@
 //   1. src/emisorInforme/<area>.cpp: its builders, each a function
 //      `void getX(nb::handle xml, ...) try { ... } catch (nb::python_error& e)
 //      { QUIROVA_FRAME(e); }`, reading the host through quirova::py (pyutil/host.h)
-//      and the module's names through global("...").  The file ends with
+//      and the module's names through global("..."); names and constant
+//      texts are string literals (qp::Literal).  The file ends with
 //      `void registra_<area>(nb::module_& m)`: one m.def per builder, its
 //      docstring beside it.
 //   2. Declare registra_<area> below, in certificate order.
@@ -41,7 +42,7 @@ namespace qp = quirova::py;
 // Empty-value sentinel, written where the host has no value.
 constexpr double kValorVacio = 99999999.99;
 // Its text ("%s" of the float) and its truncation toward zero.
-constexpr const char* kValorVacioTexto = "99999999.99";
+constexpr char kValorVacioTexto[] = "99999999.99";
 constexpr long kValorVacioEntero = 99999999;
 
 // The sentinel as a Python float.
@@ -55,7 +56,7 @@ void inicia_globales(nb::handle module);
 
 // A global name of the module read at call time (a host may replace it):
 // the module's attribute, else a built-in, else NameError.
-nb::object global(const char* name);
+nb::object global(qp::Literal name);
 
 // ---------------------------------------------------------------------------
 // Values shared by the sections

@@ -23,7 +23,8 @@ nb::object nombre_salida(nb::handle filename) {
                  Py_TYPE(filename.ptr())->tp_name);
     throw nb::python_error();
   }
-  for (const char* ext : {".vok", ".VOK"}) {
+  static const qp::Literal extensiones[] = {".vok", ".VOK"};
+  for (const qp::Literal& ext : extensiones) {
     int r = PyUnicode_Tailmatch(filename.ptr(), qp::text(ext).ptr(), 0, PY_SSIZE_T_MAX, +1);
     if (r < 0) throw nb::python_error();
     if (r == 1) {
@@ -48,7 +49,7 @@ class Informe {
   // message, translated, is appended to the document's error list.  A
   // failure while recording leaves this function.
   template <class F>
-  void paso(const char* mensaje, F&& cuerpo, int linea_ = __builtin_LINE()) {
+  void paso(qp::Literal mensaje, F&& cuerpo, int linea_ = __builtin_LINE()) {
     try {
       cuerpo();
     } catch (...) {
@@ -73,7 +74,7 @@ class Informe {
     nb::object logging = nb::module_::import_("logging");
     qp::call(qp::attr(logging, "warning"), {qp::text("Exception")}, {{"exc_info", nb::bool_(true)}});
   }
-  void anota(const char* mensaje) {
+  void anota(qp::Literal mensaje) {
     nb::object append = qp::attr(qp::attr(xml_, "logErrores"), "append");
     nb::object traducido = qp::call(global("_"), {qp::text(mensaje)});
     qp::call(append, {traducido});
@@ -102,10 +103,10 @@ nb::object emisorInforme(nb::handle filename, nb::handle objEdificio, nb::handle
 
   Informe informe(xml);
   try {
-    auto datosIniciales = [&](const char* name) {
+    auto datosIniciales = [&](qp::Literal name) {
       return qp::attr(qp::attr(objEdificio, "datosIniciales"), name);
     };
-    auto seccion = [&](const char* mensaje, const char* builder,
+    auto seccion = [&](qp::Literal mensaje, qp::Literal builder,
                        const std::function<nb::object(nb::handle)>& llamada,
                        int linea = __builtin_LINE()) {
       informe.paso(mensaje, [&]() { llamada(global(builder)); }, linea);
@@ -192,8 +193,10 @@ nb::object emisorInforme(nb::handle filename, nb::handle objEdificio, nb::handle
     informe.paso("No se han generado los datos de Resultados de la calificación porque se ha "
                  "producido algún error",
                  [&]() {
-                   for (const char* builder :
-                        {"getDemanda", "getConsumo", "getEmisionesCO2", "getNotasCalificacion"})
+                   static const qp::Literal resultados[] = {"getDemanda", "getConsumo",
+                                                            "getEmisionesCO2",
+                                                            "getNotasCalificacion"};
+                   for (const qp::Literal& builder : resultados)
                      qp::call(global(builder), {xml}, {{"objEdificio", objEdificio}});
                  });
     seccion("No se han generado los datos de las medidas de mejora porque faltan o son "
@@ -228,29 +231,52 @@ void registra_driver(nb::module_& m) {
         nb::arg("listadoConjuntosMMUsuario").none() = nb::list(),
         nb::arg("datosConfiguracionInforme").none() = nb::list(),
         nb::arg("tipoProcedimiento").none() = nb::str("CertificacionExistente"),
-        "Writes the energy-performance certificate of a building and returns\n"
-        "the host XML document (ArchivoXML) that holds it.\n\n"
-        "The file goes next to the project: 'filename' with a trailing '.vok'\n"
-        "or '.VOK' turned into '.xml'; any other name (empty, None, another\n"
-        "letter case) gives DirectorioDoc + '/archivoXMl.xml'.\n"
-        "datosConfiguracionInforme positions 0-2 name the improvement-measure\n"
-        "sets of the report, 5 the certificate date (day, month, year; three\n"
-        "empty texts for today), 3 and 6 the inspections text and visit date.\n\n"
-        "Every section runs under its own guard: a failing one is logged\n"
-        "(warning 'Exception' with the traceback) and its Spanish message,\n"
-        "passed through the built-in _, is appended to the document's\n"
-        "logErrores; the other sections still run and the file is saved.\n"
-        "Errors creating the document, in the file name (TypeError for a\n"
-        "non-text name) or selecting the sets (fewer than three settings,\n"
-        "a set without 'nombre', a non-sequence) reach the caller.");
+        "Writes the energy-performance certificate of a building into a new host\n"
+        "XML document, saves it as an XML file and returns the document.\n\n"
+        "The sections are written in the certificate's order, each by its\n"
+        "builder (found by name in this module) under its own guard: a failing\n"
+        "section is logged (warning 'Exception' with the traceback) and its\n"
+        "Spanish message, passed through the built-in _, is appended to the\n"
+        "document's logErrores; the other sections still run.  The file is\n"
+        "'filename' with a trailing '.vok' or '.VOK' turned into '.xml' (only\n"
+        "the extension, not a folder named so); any other name (empty, None,\n"
+        "another letter case) gives DirectorioDoc + '/archivoXMl.xml'.\n\n"
+        "Document calls: ArchivoXML(encoding='utf-8'), the builders' calls,\n"
+        "then xml.grabaArchivo(file name).\n\n"
+        "Arguments:\n"
+        "  filename                   path of the project file, text or None (default '')\n"
+        "  objEdificio                the host building object (default None)\n"
+        "  datosAdmin                 administrative-data list, read by position\n"
+        "                             (default [])\n"
+        "  listadoConjuntosMMUsuario  the user's improvement-measure sets, each with\n"
+        "                             'nombre' (default [])\n"
+        "  datosConfiguracionInforme  report settings: 0-2 names of the sets in the\n"
+        "                             report, 3 inspections text, 5 certificate date\n"
+        "                             (day, month, year; three empty texts for\n"
+        "                             today), 6 visit date (default [])\n"
+        "  tipoProcedimiento          procedure type, written as AlcanceInformacionXML\n"
+        "                             (default 'CertificacionExistente')\n"
+        "Returns: the host document (ArchivoXML); the messages of the sections\n"
+        "that failed are in its logErrores list.\n"
+        "Raises: nothing from a section or the save (see above).  Errors\n"
+        "creating the document, a file name that is not text (TypeError), and\n"
+        "errors selecting the sets (fewer than three settings, a set without\n"
+        "'nombre', a non-sequence) reach the caller.\n"
+        "Reference: official certificate format DatosEnergeticosDelEdificio,\n"
+        "version 2.0.");
 
   m.def("getModoObtencion", [](nb::handle modo) { return modo_obtencion(modo); },
         nb::arg("modoObtencionVOKA").none() = nb::str(""),
-        "The certificate's obtaining mode of a host text saying how a value\n"
-        "was obtained: 'Usuario' if it contains 'Conocid', else 'Estimado' if\n"
-        "it contains 'Estim', else 'PorDefecto'.  TypeError for a non-text\n"
-        "value that does not support 'in'.");
-
+        "The certificate's obtaining mode of a host text saying how a value was\n"
+        "obtained (substring tests, in this order):\n\n"
+        "  'Conocid' in text -> 'Usuario';  'Estim' in text -> 'Estimado';\n"
+        "  otherwise 'PorDefecto'\n\n"
+        "Arguments:\n"
+        "  modoObtencionVOKA  the host's text (default '')\n"
+        "Returns: 'Usuario', 'Estimado' or 'PorDefecto' (text).\n"
+        "Raises: TypeError for a value that does not support 'in' with text.\n"
+        "Reference: official certificate format DatosEnergeticosDelEdificio 2.0,\n"
+        "enumeration of the obtaining modes.");
 }
 
 }  // namespace quirova::emisor

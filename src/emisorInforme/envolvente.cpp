@@ -104,29 +104,57 @@ void getPuentesTermicos(nb::handle xml, nb::handle puentesTermicos) try {
 void registra_envolvente(nb::module_& m) {
   m.def("getCerramientosOpacos", &getCerramientosOpacos, nb::arg("xml").none(),
         nb::arg("cerramientos").none() = nb::list(),
-        "Writes one xml.CerramientoOpaco per opaque element (type from\n"
-        "diccTipoCerramiento, area m2 and U W/m2K as '%0.2f', orientation,\n"
-        "obtaining mode, empty layer list); an empty list writes one\n"
-        "placeholder filled with valorVacio.  Returns None.  KeyError for a\n"
-        "type and contact pair not in the table, TypeError for a non-number\n"
-        "area or U, ValueError for one that is not finite; elements before\n"
-        "the failing one stay written.");
+        "Writes the opaque elements of the envelope: area (m2) and thermal\n"
+        "transmittance U (W/m2K) as '%0.2f' texts, the certificate's type from\n"
+        "diccTipoCerramiento[tipo][enContactoCon], the orientation ('Techo' and\n"
+        "horizontal partitions as 'Horizontal') and the obtaining mode.\n\n"
+        "Document calls: one xml.CerramientoOpaco per element (Nombre, Tipo,\n"
+        "Superficie, Orientacion, Transmitancia, ModoDeObtencion, Capas=[]); an\n"
+        "empty list writes one placeholder filled with valorVacio.\n\n"
+        "Arguments:\n"
+        "  xml           the host XML document\n"
+        "  cerramientos  the building's opaque elements (default [])\n"
+        "Returns: None.\n"
+        "Raises: KeyError for a type and contact pair not in the table,\n"
+        "TypeError for an area or U that is not a number, ValueError for one\n"
+        "that is not finite; the elements before the failing one stay written.\n"
+        "Reference: official certificate format DatosEnergeticosDelEdificio,\n"
+        "version 2.0.");
   m.def("getHuecosyLucernarios", &getHuecosyLucernarios, nb::arg("xml").none(),
         nb::arg("huecos").none() = nb::list(),
-        "Writes one xml.Hueco per opening (area m2, U W/m2K and solar factor\n"
-        "as '%0.2f', 'Usuario' or 'Estimado' modes, 'Techo' written as\n"
-        "'Horizontal'); an empty list writes one placeholder filled with\n"
-        "valorVacio.  Returns None.  ValueError/TypeError for values that are\n"
-        "not finite numbers (area and solar factor may be numeric text);\n"
-        "openings before the failing one stay written.");
+        "Writes the openings (windows and rooflights): area (m2), thermal\n"
+        "transmittance (W/m2K) and solar factor (fraction) as '%0.2f' texts,\n"
+        "obtaining modes 'Usuario' (HuecoConocidas) or 'Estimado', 'Techo'\n"
+        "written as 'Horizontal'.\n\n"
+        "Document calls: one xml.Hueco per opening (Nombre, Tipo, Superficie,\n"
+        "Transmitancia, FactorSolar, ModoDeObtencionTransmitancia,\n"
+        "ModoDeObtencionFactorSolar, Orientacion); an empty list writes one\n"
+        "placeholder filled with valorVacio.\n\n"
+        "Arguments:\n"
+        "  xml     the host XML document\n"
+        "  huecos  the building's openings (default [])\n"
+        "Returns: None.\n"
+        "Raises: TypeError or ValueError for values that are not finite numbers\n"
+        "(area and solar factor may be numeric text); the openings before the\n"
+        "failing one stay written.\n"
+        "Reference: official certificate format DatosEnergeticosDelEdificio,\n"
+        "version 2.0.");
   m.def("getPuentesTermicos", &getPuentesTermicos, nb::arg("xml").none(),
         nb::arg("puentesTermicos").none() = nb::list(),
-        "Writes one xml.PuenteTermico per thermal bridge record (name, type,\n"
-        "length m and linear transmittance W/mK as '%0.2f', mode 'Usuario'\n"
-        "when position 5 is 'usuario_fi', else 'PorDefecto').  An empty list\n"
-        "writes nothing.  Returns None.  IndexError for a record with fewer\n"
-        "than six positions, ValueError for values that are not finite\n"
-        "numbers.");
+        "Writes the thermal bridges: length (m) and linear transmittance\n"
+        "(W/mK) as '%0.2f' texts, mode 'Usuario' when position 5 is\n"
+        "'usuario_fi', else 'PorDefecto'.\n\n"
+        "Document calls: one xml.PuenteTermico per record (Nombre = position 0,\n"
+        "Tipo = 2, Longitud = 4, Transmitancia = 3, ModoDeObtencion); an empty\n"
+        "list writes nothing.\n\n"
+        "Arguments:\n"
+        "  xml              the host XML document\n"
+        "  puentesTermicos  the building's thermal bridge records (default [])\n"
+        "Returns: None.\n"
+        "Raises: IndexError for a record with fewer than six positions,\n"
+        "TypeError or ValueError for values that are not finite numbers.\n"
+        "Reference: official certificate format DatosEnergeticosDelEdificio,\n"
+        "version 2.0.");
 }
 
 }  // namespace quirova::emisor

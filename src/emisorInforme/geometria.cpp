@@ -7,7 +7,7 @@ namespace {
 
 void getDatosGeneralesYGeometria(nb::handle xml, nb::handle objEdificio) try {
   auto datos = [&]() { return qp::attr(objEdificio, "datosIniciales"); };
-  auto inicial = [&](const char* name) { return qp::attr(datos(), name); };
+  auto inicial = [&](qp::Literal name) { return qp::attr(datos(), name); };
 
   nb::object volumen = qp::call(global("calculoVolumenEspacioHabitable"), {},
                                 {{"superficie", inicial("area")}, {"altura", inicial("altura")}});
@@ -56,7 +56,7 @@ void getDatosGeneralesYGeometria(nb::handle xml, nb::handle objEdificio) try {
             {"VentilacionTotal", ventilacionTotal},
             {"DemandaDiariaACS", acs}});
 
-  static const char* const orientaciones[8][2] = {{"N", "Norte"}, {"NE", "NE"},   {"E", "Este"},
+  static const qp::Literal orientaciones[8][2] = {{"N", "Norte"}, {"NE", "NE"},   {"E", "Este"},
                                                    {"SE", "SE"},   {"S", "Sur"},   {"SO", "SO"},
                                                    {"O", "Oeste"}, {"NO", "NO"}};
   nb::object cerramientos = inicial("listadoCerramientos");
@@ -86,15 +86,28 @@ void getDatosGeneralesYGeometria(nb::handle xml, nb::handle objEdificio) try {
 void registra_geometria(nb::module_& m) {
   m.def("getDatosGeneralesYGeometria", &getDatosGeneralesYGeometria, nb::arg("xml").none(),
         nb::arg("objEdificio").none(),
-        "Writes the general data and geometry: xml.DatosGeneralesyGeometria\n"
-        "(area m2, volume m3, compactness and densities as '%0.2f' texts,\n"
-        "heated and cooled shares as whole percents, VentilacionTotal =\n"
-        "renh / altura with true division; VentilacionUsoResidencial only\n"
-        "for programa 'Residencial'), then xml.PorcentajeSuperficieAcristalada\n"
-        "with the glazed share of each of eight orientations as a whole\n"
-        "percent.  Returns None.  A missing attribute, a failing host\n"
-        "function, a non-number, a value that is not finite (ValueError) or\n"
-        "an altura of zero raise before the call that needs them.");
+        "Writes the general data and geometry of the certificate: habitable\n"
+        "area (m2), volume (m3), compactness (m3/m2), heated, cooled and glazed\n"
+        "shares (whole percent), internal loads, ventilation and daily hot-water\n"
+        "demand as the host gives them, from the host's functions:\n\n"
+        "  VolumenEspacioHabitable = calculoVolumenEspacioHabitable(area, altura)\n"
+        "  VentilacionTotal = datosGlobales.renh / altura   (true division)\n"
+        "  PorcentajeSuperficieAcristalada[o] = calculoSuperficieAcristalada(o)\n\n"
+        "Numbers are written as '%0.2f' texts, shares rounded to whole percents\n"
+        "(halves away from zero); the storeys are the empty-value sentinel.\n\n"
+        "Document calls: xml.DatosGeneralesyGeometria (VentilacionUsoResidencial\n"
+        "only for programa 'Residencial'), then\n"
+        "xml.PorcentajeSuperficieAcristalada with N, NE, E, SE, S, SO, O, NO.\n\n"
+        "Arguments:\n"
+        "  xml          the host XML document\n"
+        "  objEdificio  the host building object\n"
+        "Returns: None.\n"
+        "Raises: AttributeError for a missing field, TypeError for a value that\n"
+        "is not a number, ValueError for one that is not finite,\n"
+        "ZeroDivisionError for altura 0, and the host functions' errors; each\n"
+        "before the document call that needs the value.\n"
+        "Reference: official certificate format DatosEnergeticosDelEdificio,\n"
+        "version 2.0.");
 }
 
 }  // namespace quirova::emisor

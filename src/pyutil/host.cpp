@@ -2,8 +2,6 @@
 
 #include <cstdint>
 #include <cstring>
-#include <string>
-#include <unordered_map>
 #include <vector>
 
 namespace quirova::py {
@@ -15,58 +13,120 @@ void raise(PyObject* type, const char* message) {
 
 namespace {
 
-// Interned strings of constant C texts, by address.  The content is kept
-// and compared, so a different text at a reused address is never given
-// the old string.  The strings live for the process (never released).
-struct Interned {
-  std::string content;
-  PyObject* str;
+uint64_t mix(uint64_t h) { return h * 0x9E3779B97F4A7C15ull; }
+
+// Interned strings of literals, by address, in an open-addressing table.
+// The strings live for the process, as the literals do.
+class InternTable {
+ public:
+  PyObject* get(const char* s) {
+    size_t i = slot(s);
+    while (entries_[i].key) {
+      if (entries_[i].key == s) return entries_[i].str;
+      i = (i + 1) & (entries_.size() - 1);
+    }
+    PyObject* str = PyUnicode_InternFromString(s);
+    if (!str) throw nb::python_error();
+    entries_[i] = Entry{s, str};
+    if (2 * ++used_ > entries_.size()) grow();
+    return str;
+  }
+
+ private:
+  struct Entry {
+    const char* key = nullptr;
+    PyObject* str = nullptr;
+  };
+  size_t slot(const char* s) const {
+    return static_cast<size_t>(mix(reinterpret_cast<uintptr_t>(s)) >> 40) & (entries_.size() - 1);
+  }
+  void grow() {
+    std::vector<Entry> old(entries_.size() * 2);
+    old.swap(entries_);
+    for (const Entry& e : old) {
+      if (!e.key) continue;
+      size_t i = slot(e.key);
+      while (entries_[i].key) i = (i + 1) & (entries_.size() - 1);
+      entries_[i] = e;
+    }
+  }
+  std::vector<Entry> entries_ = std::vector<Entry>(1024);
+  size_t used_ = 0;
 };
 
-// In front of the map, a small table indexed by the text's address answers
-// the texts of a call site's hot loop without hashing or searching: one
-// address comparison and one content comparison.  Entries point into the
-// map's nodes, which never move.
-struct Reciente {
-  const char* address = nullptr;
-  const Interned* entry = nullptr;
+PyObject* intern(Literal s) {
+  static InternTable* table = new InternTable();  // never destroyed: outlives the interpreter
+  return table->get(s.c_str());
+}
+
+// Tuples of keyword names, one per list of names (by the literals'
+// addresses), so a call made again (the same call site, element after
+// element) reuses its tuple.  A slot holds the last list that hashed there.
+class KwNamesTable {
+ public:
+  PyObject* get(Kws kw, size_t n) {
+    uint64_t h = n;
+    for (const Kw& k : kw)
+      if (k.on) h = mix(h ^ reinterpret_cast<uintptr_t>(k.name.c_str()));
+    Entry& e = entries_[static_cast<size_t>(h >> 50) & (kSlots - 1)];
+    if (e.tuple && e.hash == h && matches(e, kw, n)) return e.tuple;
+    PyObject* t = PyTuple_New(static_cast<Py_ssize_t>(n));
+    if (!t) throw nb::python_error();
+    Py_ssize_t j = 0;
+    for (const Kw& k : kw) {
+      if (!k.on) continue;
+      PyObject* name;
+      try {
+        name = intern(k.name);
+      } catch (...) {
+        Py_DECREF(t);
+        throw;
+      }
+      PyTuple_SET_ITEM(t, j++, Py_NewRef(name));
+    }
+    Py_XDECREF(e.tuple);
+    e.hash = h;
+    e.tuple = t;
+    e.names.clear();
+    for (const Kw& k : kw)
+      if (k.on) e.names.push_back(k.name.c_str());
+    return t;
+  }
+
+ private:
+  static constexpr size_t kSlots = 1024;
+  struct Entry {
+    uint64_t hash = 0;
+    PyObject* tuple = nullptr;
+    std::vector<const char*> names;
+  };
+  static bool matches(const Entry& e, Kws kw, size_t n) {
+    if (e.names.size() != n) return false;
+    size_t j = 0;
+    for (const Kw& k : kw)
+      if (k.on && e.names[j++] != k.name.c_str()) return false;
+    return true;
+  }
+  std::vector<Entry> entries_ = std::vector<Entry>(kSlots);
 };
 
-PyObject* intern(const char* s) {
-  static std::unordered_map<const char*, Interned>* cache =
-      new std::unordered_map<const char*, Interned>();
-  static Reciente recientes[512];
-  Reciente& r = recientes[(reinterpret_cast<std::uintptr_t>(s) >> 3) & 511];
-  if (r.address == s && std::strcmp(r.entry->content.c_str(), s) == 0) return r.entry->str;
-  auto found = cache->find(s);
-  if (found != cache->end() && found->second.content == s) {
-    r = Reciente{s, &found->second};
-    return found->second.str;
-  }
-  PyObject* str = PyUnicode_InternFromString(s);
-  if (!str) throw nb::python_error();
-  if (found != cache->end()) {
-    // Same address, other text: the old string stays referenced by
-    // whoever holds it; the entry now names the new one.
-    found->second = Interned{s, str};
-    r = Reciente{s, &found->second};
-  } else {
-    r = Reciente{s, &cache->emplace(s, Interned{s, str}).first->second};
-  }
-  return str;
+PyObject* kwnames(Kws kw, size_t n) {
+  static KwNamesTable* table = new KwNamesTable();  // never destroyed
+  return table->get(kw, n);
 }
 
 }  // namespace
 
-nb::str text(const char* s) { return nb::borrow<nb::str>(intern(s)); }
+nb::str text(Literal s) { return nb::borrow<nb::str>(intern(s)); }
 
 nb::object from_import(const char* module, const char* name) {
-  nb::object fromlist = nb::steal(PyTuple_Pack(1, intern(name)));
+  nb::str key(name);
+  nb::object fromlist = nb::steal(PyTuple_Pack(1, key.ptr()));
   if (!fromlist.is_valid()) throw nb::python_error();
   PyObject* mod = PyImport_ImportModuleLevel(module, nullptr, nullptr, fromlist.ptr(), 0);
   if (!mod) throw nb::python_error();
   nb::object m = nb::steal(mod);
-  PyObject* v = PyObject_GetAttr(m.ptr(), intern(name));
+  PyObject* v = PyObject_GetAttr(m.ptr(), key.ptr());
   if (!v) {
     if (PyErr_ExceptionMatches(PyExc_AttributeError)) {
       PyErr_Clear();
@@ -77,46 +137,19 @@ nb::object from_import(const char* module, const char* name) {
   return nb::steal(v);
 }
 
-nb::object attr(nb::handle obj, const char* name) {
+nb::object attr(nb::handle obj, Literal name) {
   PyObject* r = PyObject_GetAttr(obj.ptr(), intern(name));
   if (!r) throw nb::python_error();
   return nb::steal(r);
 }
 
-nb::object attr(nb::handle obj, nb::handle name) {
-  PyObject* r = PyObject_GetAttr(obj.ptr(), name.ptr());
-  if (!r) throw nb::python_error();
-  return nb::steal(r);
-}
-
-// container[index] of an exact list or tuple with an index inside it: the
-// element itself, as the interpreter's own subscript gives it, without
-// making an int key.  nullptr when the general protocol must answer.
-static PyObject* elemento_directo(PyObject* c, Py_ssize_t index) {
-  if (PyList_CheckExact(c)) {
-    if (index >= 0 && index < PyList_GET_SIZE(c)) return PyList_GET_ITEM(c, index);
-  } else if (PyTuple_CheckExact(c)) {
-    if (index >= 0 && index < PyTuple_GET_SIZE(c)) return PyTuple_GET_ITEM(c, index);
-  }
-  return nullptr;
-}
-
 nb::object item(nb::handle container, Py_ssize_t index) {
-  if (PyObject* e = elemento_directo(container.ptr(), index)) return nb::borrow(e);
   nb::object key = nb::steal(PyLong_FromSsize_t(index));
   if (!key.is_valid()) throw nb::python_error();
   return item(container, key);
 }
 
 nb::object item(nb::handle container, nb::handle key) {
-  if (PyLong_CheckExact(key.ptr())) {
-    Py_ssize_t i = PyLong_AsSsize_t(key.ptr());
-    if (i == -1 && PyErr_Occurred()) {
-      PyErr_Clear();  // too large: the general protocol reports it
-    } else if (PyObject* e = elemento_directo(container.ptr(), i)) {
-      return nb::borrow(e);
-    }
-  }
   PyObject* r = PyObject_GetItem(container.ptr(), key.ptr());
   if (!r) throw nb::python_error();
   return nb::steal(r);
@@ -132,27 +165,6 @@ bool contains(nb::handle container, nb::handle item_) {
   int r = PySequence_Contains(container.ptr(), item_.ptr());
   if (r < 0) throw nb::python_error();
   return r == 1;
-}
-
-// The tuple of keyword names of a call.  The same names in the same order
-// come back call after call (one place in the code, many elements), so the
-// last tuples made are kept and given again; the interpreter never changes
-// a call's name tuple.
-static nb::object nombres_de_llamada(PyObject* const* ns, size_t n) {
-  constexpr size_t kRecientes = 64;
-  static PyObject* recientes[kRecientes];  // strong references, for the process
-  PyObject*& sitio =
-      recientes[((reinterpret_cast<std::uintptr_t>(ns[0]) >> 4) ^ n) % kRecientes];
-  if (sitio && (size_t)PyTuple_GET_SIZE(sitio) == n) {
-    size_t j = 0;
-    while (j < n && PyTuple_GET_ITEM(sitio, j) == ns[j]) ++j;
-    if (j == n) return nb::borrow(sitio);
-  }
-  nb::object t = nb::steal(PyTuple_New((Py_ssize_t)n));
-  if (!t.is_valid()) throw nb::python_error();
-  for (size_t j = 0; j < n; ++j) PyTuple_SET_ITEM(t.ptr(), j, Py_NewRef(ns[j]));
-  Py_XSETREF(sitio, Py_NewRef(t.ptr()));
-  return t;
 }
 
 nb::object call(nb::handle fn, std::initializer_list<nb::handle> args, Kws kw) {
@@ -178,26 +190,20 @@ nb::object call(nb::handle fn, std::initializer_list<nb::handle> args, Kws kw) {
     if (!a.is_valid()) raise(PyExc_SystemError, "missing argument value");
     argv[i++] = a.ptr();
   }
-  nb::object names;
+  PyObject* names = nullptr;
   if (nkw) {
-    PyObject* nombres[kOnStack];
-    std::vector<PyObject*> nombres_heap;
-    PyObject** ns = nombres;
-    if (nkw > kOnStack) {
-      nombres_heap.resize(nkw);
-      ns = nombres_heap.data();
-    }
-    size_t j = 0;
     for (const Kw& k : kw) {
       if (!k.on) continue;
       if (!k.value.is_valid()) raise(PyExc_SystemError, "missing keyword value");
-      ns[j++] = k.interned.is_valid() ? k.interned.ptr() : intern(k.name);
       argv[i++] = k.value.ptr();
     }
-    names = nombres_de_llamada(ns, nkw);
+    // Held for the call: a call made from inside it may replace the entry.
+    names = kwnames(kw, nkw);
+    Py_INCREF(names);
   }
-  PyObject* r = PyObject_Vectorcall(fn.ptr(), argv, args.size() | PY_VECTORCALL_ARGUMENTS_OFFSET,
-                                    names.ptr());
+  PyObject* r =
+      PyObject_Vectorcall(fn.ptr(), argv, args.size() | PY_VECTORCALL_ARGUMENTS_OFFSET, names);
+  Py_XDECREF(names);
   if (!r) throw nb::python_error();
   return nb::steal(r);
 }
@@ -208,7 +214,7 @@ ModuleGlobals::ModuleGlobals(nb::handle module) {
   namespace_ = Py_NewRef(ns);
 }
 
-nb::object ModuleGlobals::operator[](const char* name) const {
+nb::object ModuleGlobals::operator[](Literal name) const {
   if (!namespace_) raise(PyExc_SystemError, "module globals read before the module was made");
   PyObject* key = intern(name);
   PyObject* v = PyDict_GetItemWithError(namespace_, key);
@@ -220,7 +226,7 @@ nb::object ModuleGlobals::operator[](const char* name) const {
     if (b) return nb::borrow(b);
     if (PyErr_Occurred()) throw nb::python_error();
   }
-  PyErr_Format(PyExc_NameError, "name '%s' is not defined", name);
+  PyErr_Format(PyExc_NameError, "name '%s' is not defined", name.c_str());
   throw nb::python_error();
 }
 

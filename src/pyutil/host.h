@@ -4,10 +4,13 @@
 // in Python code.  Every function raises nb::python_error on a Python
 // failure (the interpreter's own exception, unchanged).
 //
-// Names and constant texts.  A name or constant text given as a C string
-// ("Nombre", "Partición Interior") is made into an interned str once per
-// module and reused: reading an attribute or passing a keyword costs no
-// decoding and no hashing beyond the first time.  Strings are UTF-8.
+// Names and constant texts.  A name or constant text is a string literal
+// (type Literal: "Nombre", "Partición Interior", UTF-8).  Each is made into
+// an interned str once per module, found again by the literal's address:
+// reading an attribute or passing a keyword costs no decoding and no
+// hashing beyond the first time, and a call with the same keyword names as
+// before reuses its tuple of names.  Texts known only at run time go
+// through nb::str and the interpreter's own calls instead.
 //
 // Module globals, the one rule.  A module that must see its own names as
 // they are when a function runs (a host may replace `modulo.nombre` after
@@ -21,6 +24,7 @@
 
 #include <nanobind/nanobind.h>
 
+#include <cstddef>
 #include <initializer_list>
 
 namespace quirova::py {
@@ -31,27 +35,27 @@ namespace nb = nanobind;
 // nb::python_error.
 [[noreturn]] void raise(PyObject* type, const char* message);
 
-// The interned str of a constant UTF-8 text, made once per module (the
-// cache is keyed by the text's address and checked against its content).
-nb::str text(const char* s);
+// A string literal (or another char array that lives, unchanged, as long
+// as the process); its address identifies its text.
+class Literal {
+ public:
+  template <std::size_t N>
+  constexpr Literal(const char (&s)[N]) : s_(s) {}  // NOLINT: literals convert implicitly
+  constexpr const char* c_str() const { return s_; }
+
+ private:
+  const char* s_;
+};
+
+// The interned str of a constant text, made once per module.
+nb::str text(Literal s);
 
 // `from module import name` (ModuleNotFoundError, or ImportError when the
 // module lacks the name).
 nb::object from_import(const char* module, const char* name);
 
 // obj.name, read now.
-nb::object attr(nb::handle obj, const char* name);
-// obj.name with the name an interned str (QP_TEXTO below).
-nb::object attr(nb::handle obj, nb::handle name);
-
-// The interned str of a constant text, found once per place in the code:
-// QP_TEXTO("Nombre") is text("Nombre") without the lookup on later runs.
-// For names and texts used once per element of a long list.
-#define QP_TEXTO(s)                                                         \
-  ([]() -> ::nanobind::handle {                                             \
-    static PyObject* const texto_ = ::quirova::py::text(s).ptr();           \
-    return texto_;                                                          \
-  }())
+nb::object attr(nb::handle obj, Literal name);
 
 // container[index] for an integer index (the object's own __getitem__).
 nb::object item(nb::handle container, Py_ssize_t index);
@@ -68,14 +72,8 @@ bool contains(nb::handle container, nb::handle item);
 // One keyword argument.  `on` false leaves it out of the call, so calls
 // that differ by one keyword are written once:
 //   {"VentilacionUsoResidencial", ventilacion, residencial}
-// The name may also be given already interned (QP_TEXTO).
 struct Kw {
-  Kw(const char* name_, nb::handle value_, bool on_ = true)
-      : name(name_), value(value_), on(on_) {}
-  Kw(nb::handle interned_, nb::handle value_, bool on_ = true)
-      : interned(interned_), value(value_), on(on_) {}
-  const char* name = nullptr;
-  nb::handle interned;
+  Literal name;
   nb::handle value;
   bool on = true;
 };
@@ -94,7 +92,7 @@ class ModuleGlobals {
   explicit ModuleGlobals(nb::handle module);
   // The global `name`: the namespace's entry, else the built-in, else
   // NameError ("name 'x' is not defined").
-  nb::object operator[](const char* name) const;
+  nb::object operator[](Literal name) const;
 
  private:
   PyObject* namespace_ = nullptr;  // strong, never released

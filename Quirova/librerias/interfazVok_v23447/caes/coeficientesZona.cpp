@@ -34,8 +34,14 @@ QUIROVA_MODULE(coeficientesZona, m) {
       },
       nb::arg("zonaClimaticaHE1").none() = nb::str(""),
 
-      "Coefficient of the CAE rules for an HE1 climate zone code such as 'C3'\n"
-      "(looked up exactly: case matters, no trimming).\n\n"
-      "Raises KeyError for a code not in diccCoeficienteZonaClimatica\n"
-      "(the empty text, Canary 'c' zones, alpha zones, lower case).");
+      "Coefficient of the CAE rules for an HE1 climate zone (a whole number),\n"
+      "looked up in diccCoeficienteZonaClimatica as it is at the call: exactly,\n"
+      "case matters, no trimming.\n\n"
+      "Arguments:\n"
+      "  zonaClimaticaHE1  climate zone code such as 'C3' (default '')\n"
+      "Returns: the coefficient (int).\n"
+      "Raises: KeyError for a code not in the table (the empty text, Canary 'c'\n"
+      "zones, alpha zones, lower case).\n"
+      "Reference: the energy-savings-certificate (CAE) rules, coefficient per\n"
+      "climate zone of the Spanish building code.");
 }
