@@ -1,10 +1,12 @@
 # -*- coding: utf-8 -*-
 """The certificate writer against a plain-Python writer making the same
 document calls (the baseline), on a large building: 10 000 opaque
-elements, 2 000 openings and 500 thermal bridges, written into a document
-whose methods do nothing, so only the writer's own work is timed.
+elements, 2 000 openings and 500 thermal bridges, 300 generators, 100
+cooling towers, 500 fans and pumps, 500 lighting systems and 500 zones,
+written into a document whose methods do nothing, so only the writer's own
+work is timed.
 
-Timed: each envelope builder, then the whole driver `emisorInforme` (every
+Timed: each envelope and installation builder, then the whole driver `emisorInforme` (every
 step; a section whose builder the module does not have yet fails under
 its guard on both sides alike, with logging switched off).  Before timing,
 both writers fill a recording document and their calls are compared, so
@@ -23,21 +25,25 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(ROOT, "host"))
 sys.path.insert(0, os.environ.get("QUIROVA_STAGE", os.path.join(ROOT, "build", "stage")))
 
+from Calculos import listadosWeb  # noqa: E402
 from Calculos.coeficientesZona import getFechaActualConFormatoAdecuado  # noqa: E402
-from Calculos.listados import Localizacion, programaVersion  # noqa: E402
-from ejemplos import cargaEdificio  # noqa: E402
-from modeloEdificio import Cerramiento, Hueco  # noqa: E402
 from Calculos.funcionesCalculo import (coeficienteDePasoEmisiones,  # noqa: E402
                                        coeficienteDePasoEnergiaPrimaria)
+from Calculos.listados import Localizacion, programaVersion  # noqa: E402
+from datosEdificio import datosEdificioGlobales, datosEdificioResultados  # noqa: E402
+from ejemplos import cargaEdificio  # noqa: E402
+from modeloEdificio import Cerramiento, Hueco, Subgrupo  # noqa: E402
 from moduloXML.funcionesXML import (calculoCompacidad,  # noqa: E402
                                     calculoDemandaConjunta,
                                     calculoPorcentajeCubiertoInstalacion,
                                     calculoSuperficieAcristalada,
-                                    calculoVolumenEspacioHabitable)
+                                    calculoVolumenEspacioHabitable, getValorVariable)
 
 from Quirova import emisorInforme as modulo  # noqa: E402
 
 N_OPACOS, N_HUECOS, N_PUENTES = 10000, 2000, 500
+# Generators per service, cooling towers, fans and pumps, lighting systems, zones.
+N_GENERADORES, N_TORRES, N_VENTILACION, N_ILUMINACION, N_ZONAS = 100, 100, 500, 500, 500
 
 # Every section method a writer may call.
 METODOS = (
@@ -263,6 +269,150 @@ def getDatosPersonalizados(xml):
                             FechaGeneracion=_fecha(getFechaActualConFormatoAdecuado()))
 
 
+_COMBUSTIBLES = {u"Gas Natural": "GasNatural", u"Gasóleo-C": "GasoleoC", u"GLP": "GLP",
+                 u"Carbón": "Carbon", u"BiomasaDens": "BiomasaPellet",
+                 u"Biomasa/Renovable": "BiomasaOtros", u"Biocarburante": "Biocarburante"}
+_PERFILES = dict((u"Intensidad %s - %s" % (n, h), u"noresidencial-%s-%s" % (h, n.lower()))
+                 for n in ("Baja", "Media", "Alta") for h in ("8h", "12h", "16h", "24h"))
+
+
+def getGeneradores(xml, objEdificio):
+    di = objEdificio.datosIniciales
+    if di.calefaccion.listado == [] and di.refrigeracion.listado == [] and di.ACS.listado == []:
+        xml.datosInstalacionesTermicas()
+        return
+    g = globals()
+    g["getGeneradoreTermicos"](xml, instalaciones=di.calefaccion.listado, contador=1,
+                               objEdificio=objEdificio)
+    g["getGeneradoreTermicos"](xml, instalaciones=di.refrigeracion.listado, contador=2,
+                               objEdificio=objEdificio)
+    g["getGeneradoreTermicos"](xml, instalaciones=di.ACS.listado, contador=0,
+                               objEdificio=objEdificio)
+
+
+def getGeneradoreTermicos(xml, instalaciones=[], contador=0, objEdificio=None):
+    for i in instalaciones:
+        if i.combustible == u"Electricidad":
+            di = objEdificio.datosIniciales
+            if di.extrapeninsular == False:  # noqa: E712  (the host's test)
+                vector = u"ElectricidadPeninsular"
+            elif di.provincia == "Illes Balears":
+                vector = u"ElectricidadBaleares"
+            elif di.provincia == "Las Palmas" or di.provincia == "Santa Cruz de Tenerife":
+                vector = u"ElectricidadCanarias"
+            else:
+                vector = u"ElectricidadCeutayMelilla"
+        else:
+            vector = _COMBUSTIBLES[i.combustible]
+        try:
+            potencia = valorVacio if i.potencia == "" else "%0.2f" % float(i.potencia)
+        except Exception:
+            potencia = valorVacio
+        try:
+            nominal = (valorVacio if i.rendimientoNominal == ""
+                       else "%0.2f" % (float(i.rendimientoNominal) / 100))
+        except Exception:
+            nominal = valorVacio
+        if contador == 0:
+            metodo = xml.InstalacionACS
+        elif contador == 1:
+            metodo = xml.GeneradorDeCalefaccion
+        elif contador == 2:
+            metodo = xml.GeneradorDeRefrigeracion
+        else:
+            continue
+        metodo(Nombre=i.nombre, Tipo=i.generador, PotenciaNominal=potencia,
+               RendimientoNominal=nominal, RendimientoEstacional="%0.2f" % (i.rendimiento / 100.0),
+               VectorEnergetico=vector, ModoDeObtencion=getModoObtencion(i.modoObtencion))
+
+
+def getTorresRefrigeracion(xml, datosTorresRefrigeracion=[]):
+    for t in datosTorresRefrigeracion:
+        xml.TorreRefrigeracion(Nombre=t[0],
+                               Tipo=listadosWeb.listadoOpcionesTorreDeRefrigeracion[t[3]][0],
+                               ServicioAsociado=u"Refrigeración",
+                               ConsumoDeEnergia="%0.2f" % float(t[2]))
+
+
+def getVentiladoresyBombas(xml, datosVentiladores=[], datosBombas=[]):
+    for r in datosVentiladores + datosBombas:
+        if r[1] == "ventiladores":
+            tipo = listadosWeb.listadoOpcionesVentiladores[r[3]][0]
+            servicio = listadosWeb.listadoOpcionesServicioVentiladores[r[12]][0]
+        elif r[1] == "bombas":
+            tipo = listadosWeb.listadoOpcionesBombas[r[3]][0]
+            servicio = listadosWeb.listadoOpcionesServicioBombas[r[12]][0]
+        else:
+            raise ValueError("fan or pump record %r is of kind %r" % (r[0], r[1]))
+        xml.VentilacionYBombeo(Nombre=r[0], Tipo=tipo, ServicioAsociado=servicio,
+                               ConsumoDeEnergia="%0.2f" % float(r[2]))
+
+
+def getInstalacionesIluminacion(xml, objEdificio=None):
+    if objEdificio.programa == "Residencial":
+        return
+    total = 0.0
+    for s in objEdificio.datosIniciales.sistemasIluminacion:
+        total += float(s[2])
+    xml.PotenciaTotalInstaladaIluminacion(
+        PotenciaTotalInstalada="%0.2f" % (total / objEdificio.datosIniciales.area))
+    for s in objEdificio.datosIniciales.sistemasIluminacion:
+        xml.InstalacionIluminacion(Nombre=s[0], PotenciaInstalada="%0.2f" % float(s[2]),
+                                   VEEI="%0.2f" % float(s[3]),
+                                   IluminanciaMedia="%0.2f" % float(s[9][1]),
+                                   ModoDeObtencion=getModoObtencion(s[8]))
+
+
+def getCondicionesFuncionamientoyOcupacion(xml, objEdificio=None):
+    if objEdificio.programa == "Residencial":
+        perfil = "residencial-24h-baja"
+    else:
+        perfil = _PERFILES[objEdificio.datosIniciales.tipoEdificio]
+    total = 0.0
+    for z in objEdificio.subgrupos:
+        xml.CondicionesFuncionamientoyOcupacion(
+            Nombre=z.nombre, Superficie="%0.2f" % float(z.superficie),
+            NivelDeAcondicionamiento="Acondicionado", PerfilDeUso=perfil)
+        total += float(z.superficie)
+    if total < objEdificio.datosIniciales.area:
+        xml.CondicionesFuncionamientoyOcupacion(
+            Nombre="Edificio Objeto",
+            Superficie="%0.2f" % (objEdificio.datosIniciales.area - total),
+            NivelDeAcondicionamiento="Acondicionado", PerfilDeUso=perfil)
+
+
+def getContribucionesEnergeticas(xml, listadoContribuciones=None, objEdificio=None):
+    if listadoContribuciones.listado:
+        c = copy.deepcopy(objEdificio)
+        c.datosIniciales.sistemasContribuciones = []
+        c.datosIniciales.contribuciones = c.datosIniciales.getListadoContribuciones()
+        if objEdificio.programa != "Residencial":
+            c.recargarBD(datosIniciales=c.datosIniciales)
+        c.datosGlobales = datosEdificioGlobales(c, datosIniciales=c.datosIniciales)
+        c.datosResultados = datosEdificioResultados(c, datosIniciales=c.datosIniciales,
+                                                    datosGlobales=c.datosGlobales)
+        xml.EnergiaRenovable(
+            ReduccionGlobalEnergiaPrimariaNoRenovable="%0.2f" % (
+                c.datosResultados.enPrimNoRenMostrar
+                - objEdificio.datosResultados.enPrimNoRenMostrar),
+            ReduccionGlobalEmisionesCO2="%0.2f" % (
+                c.datosResultados.emisionesMostrar - objEdificio.datosResultados.emisionesMostrar))
+    for s in listadoContribuciones.listado:
+        porcACS = getValorVariable(variable=s.porcACS)
+        porcCal = getValorVariable(variable=s.porcCal)
+        porcRef = getValorVariable(variable=s.porcRef)
+        if porcACS > 0.0 or porcCal > 0.0 or porcRef > 0.0:
+            xml.EnergiaRenovableTermica(Nombre=s.nombre, ConsumoFinalCalefaccion="%0.2f" % porcCal,
+                                        ConsumoFinalRefrigeracion="%0.2f" % porcRef,
+                                        ConsumoFinalACS="%0.2f" % porcACS,
+                                        DemandaACS="%0.2f" % porcACS)
+        valores = [getValorVariable(variable=getattr(s, n)) for n in (
+            "calorRecupACS", "calorRecupCal", "calorRecupRef", "electricidadGen", "enConsum")]
+        if any(v > 0.0 for v in valores):
+            xml.EnergiaRenovableElectrica(Nombre=s.nombre,
+                                          EnergiaGeneradaAutoconsumida="%0.2f" % valores[3])
+
+
 def getDemanda(xml, objEdificio=None):
     for di, r, metodo in ((objEdificio.datosIniciales, objEdificio.datosResultados,
                            "DemandaEdificioObjeto"),
@@ -431,9 +581,12 @@ def getMedidasMejora(xml, listadoConjuntosMMUsuario=[], objEdificio=None):
 
 PYTHON_BUILDERS = dict((f.__name__, f) for f in (
     getDatosDelCertificador, getIdentificacionEdificio, getDatosGeneralesYGeometria,
-    getCerramientosOpacos, getHuecosyLucernarios, getPuentesTermicos,
-    getDemanda, getConsumo, getEmisionesCO2, getNotasCalificacion, getMedidasMejora,
-    getPruebasComprobacionesInspecciones, getDatosPersonalizados))
+    getCerramientosOpacos, getHuecosyLucernarios, getPuentesTermicos, getGeneradores,
+    getGeneradoreTermicos, getTorresRefrigeracion, getVentiladoresyBombas,
+    getInstalacionesIluminacion, getCondicionesFuncionamientoyOcupacion,
+    getContribucionesEnergeticas, getDemanda, getConsumo, getEmisionesCO2,
+    getNotasCalificacion, getMedidasMejora, getPruebasComprobacionesInspecciones,
+    getDatosPersonalizados))
 
 
 def _guarda(xml, mensaje):
@@ -571,6 +724,21 @@ def edificio_grande():
     di.puentesTermicos = [[u"Puente %d" % i, "PT", u"Frente de forjado", 0.3 + (i % 37) * 0.013,
                            5.0 + (i % 53) * 1.7, "usuario_fi" if i % 2 else ""]
                           for i in range(N_PUENTES)]
+    # installations: the sample's own ones repeated, numbered
+    for grupo in (di.calefaccion, di.refrigeracion, di.ACS):
+        modelos = grupo.listado
+        grupo.listado = [copy.copy(modelos[i % len(modelos)]) for i in range(N_GENERADORES)]
+        for i, g in enumerate(grupo.listado):
+            g.nombre = u"%s %d" % (g.nombre, i)
+    def repite(registros, n):
+        return [[u"%s %d" % (registros[i % len(registros)][0], i)]
+                + list(registros[i % len(registros)][1:]) for i in range(n)]
+    di.sistemasTorresRefrigeracion = repite(di.sistemasTorresRefrigeracion, N_TORRES)
+    di.sistemasVentiladores = repite(di.sistemasVentiladores, N_VENTILACION // 2)
+    di.sistemasBombas = repite(di.sistemasBombas, N_VENTILACION - N_VENTILACION // 2)
+    di.sistemasIluminacion = repite(di.sistemasIluminacion, N_ILUMINACION)
+    carga.edificio.subgrupos = [Subgrupo(nombre=u"Zona %d" % i, superficie=1.0 + (i % 7) * 0.25)
+                                for i in range(N_ZONAS)]
     return carga
 
 
@@ -619,8 +787,11 @@ def main():
     if calls["module"] != calls["python"]:
         sys.exit("bench_emisorInforme: the two writers do not make the same calls")
 
-    print("emisorInforme: %d opaque elements, %d openings, %d thermal bridges, "
-          "a document whose methods do nothing" % (N_OPACOS, N_HUECOS, N_PUENTES))
+    print("emisorInforme: %d opaque elements, %d openings, %d thermal bridges, %d generators, "
+          "%d towers, %d fans and pumps, %d lighting systems, %d zones, "
+          "a document whose methods do nothing"
+          % (N_OPACOS, N_HUECOS, N_PUENTES, 3 * N_GENERADORES, N_TORRES, N_VENTILACION,
+             N_ILUMINACION, N_ZONAS))
 
     casos = [
         ("getCerramientosOpacos", lambda w: w.getCerramientosOpacos(
@@ -628,13 +799,24 @@ def main():
         ("getHuecosyLucernarios", lambda w: w.getHuecosyLucernarios(Nada(), huecos=di.listadoHuecos)),
         ("getPuentesTermicos", lambda w: w.getPuentesTermicos(
             Nada(), puentesTermicos=di.puentesTermicos)),
+        ("getGeneradores", lambda w: w.getGeneradores(Nada(), objEdificio=e)),
+        ("getTorresRefrigeracion", lambda w: w.getTorresRefrigeracion(
+            Nada(), datosTorresRefrigeracion=di.sistemasTorresRefrigeracion)),
+        ("getVentiladoresyBombas", lambda w: w.getVentiladoresyBombas(
+            Nada(), datosVentiladores=di.sistemasVentiladores, datosBombas=di.sistemasBombas)),
+        ("getInstalacionesIluminacion", lambda w: w.getInstalacionesIluminacion(
+            Nada(), objEdificio=e)),
+        ("getCondicionesFuncionamientoyOcupacion", lambda w: w.getCondicionesFuncionamientoyOcupacion(
+            Nada(), objEdificio=e)),
+        ("getContribucionesEnergeticas", lambda w: w.getContribucionesEnergeticas(
+            Nada(), listadoContribuciones=di.contribuciones, objEdificio=e)),
         ("emisorInforme (whole writer)", lambda w: w.emisorInforme(*argumentos)),
     ]
-    print("  %-32s %14s %14s %7s" % ("", "baseline (Python)", "module", "ratio"))
+    print("  %-40s %14s %14s %7s" % ("", "baseline (Python)", "module", "ratio"))
     python = sys.modules[__name__]
     for nombre, llamada in casos:
         t_py, t_mod = _best_pair(lambda: llamada(python), lambda: llamada(modulo))
-        print("  %-32s %14.2f ms %11.2f ms %7.2f" % (nombre, t_py * 1e3, t_mod * 1e3, t_mod / t_py))
+        print("  %-40s %14.2f ms %11.2f ms %7.2f" % (nombre, t_py * 1e3, t_mod * 1e3, t_mod / t_py))
 
 
 if __name__ == "__main__":

@@ -59,9 +59,10 @@ void getContribucionesEnergeticas(nb::handle xml, nb::handle listadoContribucion
               {"ReduccionGlobalEmisionesCO2", format_fixed2(emisiones)}});
   }
 
+  nb::object getValorVariable = global("getValorVariable");
   for (nb::handle s : qp::iterate(qp::attr(listadoContribuciones, "listado"))) {
     auto valor = [&](qp::Literal miembro) {
-      return qp::call(global("getValorVariable"), {}, {{"variable", qp::attr(s, miembro)}});
+      return qp::call(getValorVariable, {}, {{"variable", qp::attr(s, miembro)}});
     };
     nb::object porcACS = valor("porcACS");
     nb::object porcCal = valor("porcCal");
@@ -98,31 +99,39 @@ void registra_contribuciones(nb::module_& m) {
   m.def("getContribucionesEnergeticas", &getContribucionesEnergeticas, nb::arg("xml").none(),
         nb::arg("listadoContribuciones").none() = nb::none(),
         nb::arg("objEdificio").none() = nb::none(),
-        "Writes the renewable energy and heat recovery of the building.\n\n"
-        "When listadoContribuciones.listado is not empty: a copy.deepcopy of\n"
-        "objEdificio loses its systems (datosIniciales.sistemasContribuciones\n"
-        "= [], contribuciones = getListadoContribuciones()), is reloaded with\n"
-        "recargarBD(datosIniciales=...) unless programa == 'Residencial', and\n"
+        "Writes the renewable energy and heat recovery of the building.  When\n"
+        "listadoContribuciones.listado is not empty, what its systems save:\n"
+        "a copy.deepcopy of objEdificio loses its systems\n"
+        "(datosIniciales.sistemasContribuciones = [], contribuciones =\n"
+        "getListadoContribuciones()), is reloaded with\n"
+        "recargarBD(datosIniciales=...) unless programa == 'Residencial' and\n"
         "recomputed with the host's datosEdificioGlobales and\n"
-        "datosEdificioResultados; xml.EnergiaRenovable then gets\n"
-        "    ReduccionGlobalEnergiaPrimariaNoRenovable = EP(copy) - EP(building)\n"
-        "    ReduccionGlobalEmisionesCO2 = CO2(copy) - CO2(building)\n"
-        "from datosResultados.enPrimNoRenMostrar (kWh/m2 year) and\n"
+        "datosEdificioResultados; then\n"
+        "    reduction = value of the copy - value of objEdificio\n"
+        "for datosResultados.enPrimNoRenMostrar (kWh/m2 year) and\n"
         "emisionesMostrar (kg CO2/m2 year).  objEdificio is never modified.\n"
-        "Then, per system, its values read with getValorVariable(variable=...):\n"
-        "xml.EnergiaRenovableTermica (Nombre, ConsumoFinalCalefaccion = porcCal,\n"
-        "ConsumoFinalRefrigeracion = porcRef, ConsumoFinalACS = DemandaACS =\n"
-        "porcACS, percent) when one of porcACS, porcCal, porcRef is > 0, and\n"
-        "xml.EnergiaRenovableElectrica (Nombre, EnergiaGeneradaAutoconsumida =\n"
-        "electricidadGen, kWh/year) when one of calorRecupACS, calorRecupCal,\n"
-        "calorRecupRef, electricidadGen, enConsum is > 0.  Numbers as '%0.2f'.\n\n"
-        "  xml                   the host's certificate document (required)\n"
-        "  listadoContribuciones the host's contribution list (default None)\n"
-        "  objEdificio           the host building (default None)\n\n"
-        "Returns None.  Errors of the copy, of the host recalculation, of\n"
-        "getValorVariable, comparisons and formatting (ValueError for a value\n"
-        "that is not finite) propagate; elements written before stay.\n"
-        "Reference: official certificate format v2.0, EnergiasRenovables.");
+        "Each system's values are read with getValorVariable(variable=...);\n"
+        "numbers are '%0.2f' texts.\n\n"
+        "Document calls: xml.EnergiaRenovable\n"
+        "(ReduccionGlobalEnergiaPrimariaNoRenovable, ReduccionGlobalEmisionesCO2)\n"
+        "when there are systems; per system, xml.EnergiaRenovableTermica (Nombre,\n"
+        "ConsumoFinalCalefaccion = porcCal, ConsumoFinalRefrigeracion = porcRef,\n"
+        "ConsumoFinalACS = DemandaACS = porcACS, percent) when porcACS, porcCal\n"
+        "or porcRef is > 0, and xml.EnergiaRenovableElectrica (Nombre,\n"
+        "EnergiaGeneradaAutoconsumida = electricidadGen, kWh/year) when\n"
+        "calorRecupACS, calorRecupCal, calorRecupRef, electricidadGen or\n"
+        "enConsum is > 0.\n\n"
+        "Arguments:\n"
+        "  xml                    the host XML document\n"
+        "  listadoContribuciones  the host's contribution list (default None)\n"
+        "  objEdificio            the host building object (default None)\n"
+        "Returns: None.\n"
+        "Raises: the errors of the copy, of the host's recalculation and of\n"
+        "getValorVariable; TypeError for values that cannot be compared or\n"
+        "subtracted; ValueError for a value that is not finite; the elements\n"
+        "written before stay.\n"
+        "Reference: official certificate format DatosEnergeticosDelEdificio,\n"
+        "version 2.0 (EnergiasRenovables).");
 }
 
 }  // namespace quirova::emisor

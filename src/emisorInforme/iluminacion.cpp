@@ -52,7 +52,7 @@ nb::handle tabla_perfiles() {
   static PyObject* tabla = [] {
     nb::dict t;
     for (const auto& [uso, perfil] :
-         {std::pair<const char*, const char*>{"Intensidad Baja - 8h", "noresidencial-8h-baja"},
+         {std::pair<qp::Literal, qp::Literal>{"Intensidad Baja - 8h", "noresidencial-8h-baja"},
           {"Intensidad Media - 8h", "noresidencial-8h-media"},
           {"Intensidad Alta - 8h", "noresidencial-8h-alta"},
           {"Intensidad Baja - 12h", "noresidencial-12h-baja"},
@@ -64,7 +64,7 @@ nb::handle tabla_perfiles() {
           {"Intensidad Baja - 24h", "noresidencial-24h-baja"},
           {"Intensidad Media - 24h", "noresidencial-24h-media"},
           {"Intensidad Alta - 24h", "noresidencial-24h-alta"}})
-      t[nb::str(uso)] = nb::str(perfil);
+      t[qp::text(uso)] = qp::text(perfil);
     return t.release().ptr();  // kept for the life of the process
   }();
   return tabla;
@@ -110,41 +110,51 @@ void getCondicionesFuncionamientoyOcupacion(nb::handle xml, nb::handle objEdific
 void registra_iluminacion(nb::module_& m) {
   m.def("getInstalacionesIluminacion", &getInstalacionesIluminacion, nb::arg("xml").none(),
         nb::arg("objEdificio").none() = nb::none(),
-        "Writes the lighting of a non-residential building; nothing when\n"
-        "objEdificio.programa == 'Residencial'.  First\n"
-        "xml.PotenciaTotalInstaladaIluminacion with PotenciaTotalInstalada =\n"
-        "sum(float(item 2)) / datosIniciales.area, the installed power per\n"
-        "floor area in W/m2, then one xml.InstalacionIluminacion per record of\n"
-        "datosIniciales.sistemasIluminacion: Nombre = item 0, PotenciaInstalada\n"
-        "= item 2 (W), VEEI = item 3 (W/m2 per 100 lux), IluminanciaMedia =\n"
-        "item 1 of item 9 (lux), ModoDeObtencion = getModoObtencion(item 8);\n"
-        "numbers as '%0.2f' of their float.\n\n"
-        "  xml         the host's certificate document (required)\n"
-        "  objEdificio the host building (default None)\n\n"
-        "Returns None.  Raises ZeroDivisionError for a floor area of 0,\n"
-        "TypeError for an area that is not a number, ValueError/TypeError/\n"
-        "IndexError for bad records (a bad power before anything is written),\n"
-        "AttributeError for missing fields.\n"
-        "Reference: official certificate format v2.0, InstalacionesIluminacion.");
+        "Writes the lighting of a non-residential building (nothing when\n"
+        "objEdificio.programa == 'Residencial'): the installed power per floor\n"
+        "area (W/m2),\n"
+        "    PotenciaTotalInstalada = sum(float(item 2)) / datosIniciales.area,\n"
+        "then each system of datosIniciales.sistemasIluminacion with its power\n"
+        "(W), VEEI (W/m2 per 100 lux) and mean illuminance (lux) as '%0.2f'\n"
+        "texts of their float.\n\n"
+        "Document calls: one xml.PotenciaTotalInstaladaIluminacion\n"
+        "(PotenciaTotalInstalada), then one xml.InstalacionIluminacion per\n"
+        "system (Nombre = item 0, PotenciaInstalada = item 2, VEEI = item 3,\n"
+        "IluminanciaMedia = item 1 of item 9, ModoDeObtencion from item 8).\n\n"
+        "Arguments:\n"
+        "  xml          the host XML document\n"
+        "  objEdificio  the host building object (default None)\n"
+        "Returns: None.\n"
+        "Raises: ZeroDivisionError for a floor area of 0; TypeError for an area\n"
+        "that is not a number; ValueError, TypeError or IndexError for bad\n"
+        "records (a bad power before anything is written); AttributeError for\n"
+        "missing fields.\n"
+        "Reference: official certificate format DatosEnergeticosDelEdificio,\n"
+        "version 2.0 (InstalacionesIluminacion).");
   m.def("getCondicionesFuncionamientoyOcupacion", &getCondicionesFuncionamientoyOcupacion,
         nb::arg("xml").none(), nb::arg("objEdificio").none() = nb::none(),
-        "Writes one xml.CondicionesFuncionamientoyOcupacion per zone of\n"
-        "objEdificio.subgrupos (Nombre = nombre, Superficie = '%0.2f' of\n"
-        "float(superficie) in m2, NivelDeAcondicionamiento 'Acondicionado',\n"
-        "PerfilDeUso), then one named 'Edificio Objeto' with the floor area no\n"
-        "zone covers (datosIniciales.area - sum of the zones) when the zones\n"
-        "add up to less than the area.\n"
-        "PerfilDeUso: 'residencial-24h-baja' when programa == 'Residencial';\n"
-        "otherwise from datosIniciales.tipoEdificio, 'Intensidad Baja|Media|\n"
-        "Alta - 8h|12h|16h|24h' giving 'noresidencial-<hours>-<baja|media|alta>'.\n\n"
-        "  xml         the host's certificate document (required)\n"
-        "  objEdificio the host building (default None)\n\n"
-        "Returns None.  Raises KeyError for a usage outside the table (nothing\n"
-        "written), ValueError/TypeError for an area that is not a finite\n"
-        "number, AttributeError for missing fields; zones written before a\n"
+        "Writes the operating and occupancy conditions: each zone of\n"
+        "objEdificio.subgrupos with its floor area (m2, '%0.2f' of its float),\n"
+        "then the floor area no zone covers,\n"
+        "    datosIniciales.area - sum(float(superficie)),\n"
+        "as one more space when the zones add up to less than the area.  Every\n"
+        "space is 'Acondicionado'.  The usage profile is\n"
+        "'residencial-24h-baja' when programa == 'Residencial', else\n"
+        "'noresidencial-<8h|12h|16h|24h>-<baja|media|alta>' from\n"
+        "datosIniciales.tipoEdificio ('Intensidad Baja|Media|Alta - <hours>').\n\n"
+        "Document calls: one xml.CondicionesFuncionamientoyOcupacion per zone\n"
+        "(Nombre, Superficie, NivelDeAcondicionamiento, PerfilDeUso), and one\n"
+        "named 'Edificio Objeto' for the remainder.\n\n"
+        "Arguments:\n"
+        "  xml          the host XML document\n"
+        "  objEdificio  the host building object (default None)\n"
+        "Returns: None.\n"
+        "Raises: KeyError for a usage outside the table (nothing written);\n"
+        "ValueError or TypeError for an area that is not a finite number;\n"
+        "AttributeError for missing fields; the zones written before a\n"
         "failure stay.\n"
-        "Reference: official certificate format v2.0,\n"
-        "CondicionesFuncionamientoyOcupacion.");
+        "Reference: official certificate format DatosEnergeticosDelEdificio,\n"
+        "version 2.0 (CondicionesFuncionamientoyOcupacion, PerfilDeUso).");
 }
 
 }  // namespace quirova::emisor

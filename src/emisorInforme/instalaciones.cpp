@@ -10,36 +10,46 @@ namespace {
 
 bool es_lista_vacia(nb::handle v) { return qp::equal(v, nb::list()); }
 
-// Item 0 (the text) of the entry of the host option list `lista` (a name
-// in listadosWeb) that a stored index selects.  A negative index is not an
-// entry: a form stores -1 when nothing was chosen, and Python indexing
-// would silently give the last option.
-nb::object texto_opcion(const char* lista, nb::handle indice) {
-  nb::object opciones = nb::getattr(global("listadosWeb"), lista);
-  if (PyIndex_Check(indice.ptr())) {
-    Py_ssize_t i = PyNumber_AsSsize_t(indice.ptr(), PyExc_IndexError);
-    if (i == -1 && PyErr_Occurred()) throw nb::python_error();
-    if (i < 0) {
-      PyErr_Format(PyExc_IndexError, "index %zd is not an entry of %s", i, lista);
-      throw nb::python_error();
+// One option list of the host's forms (a list of listadosWeb), read from
+// the module the first time a record of the call needs it.
+class ListaOpciones {
+ public:
+  explicit ListaOpciones(qp::Literal nombre) : nombre_(nombre) {}
+
+  // Item 0 (the text) of the entry that a stored index selects.  A
+  // negative index is not an entry: a form stores -1 when nothing was
+  // chosen, and Python indexing would silently give the last option.
+  nb::object texto(nb::handle indice) {
+    if (!lista_.is_valid()) lista_ = qp::attr(global("listadosWeb"), nombre_);
+    if (PyIndex_Check(indice.ptr())) {
+      Py_ssize_t i = PyNumber_AsSsize_t(indice.ptr(), PyExc_IndexError);
+      if (i == -1 && PyErr_Occurred()) throw nb::python_error();
+      if (i < 0) {
+        PyErr_Format(PyExc_IndexError, "index %zd is not an entry of %s", i, nombre_.c_str());
+        throw nb::python_error();
+      }
     }
+    return qp::item(qp::item(lista_, indice), 0);
   }
-  return qp::item(qp::item(opciones, indice), 0);
-}
+
+ private:
+  qp::Literal nombre_;
+  nb::object lista_;
+};
 
 // Fuel of a generator -> energy vector of the certificate (made once).
 nb::handle tabla_combustibles() {
   static PyObject* tabla = [] {
     nb::dict t;
     for (const auto& [combustible, vector] :
-         {std::pair<const char*, const char*>{"Gas Natural", "GasNatural"},
+         {std::pair<qp::Literal, qp::Literal>{"Gas Natural", "GasNatural"},
           {"Gasóleo-C", "GasoleoC"},
           {"GLP", "GLP"},
           {"Carbón", "Carbon"},
           {"BiomasaDens", "BiomasaPellet"},
           {"Biomasa/Renovable", "BiomasaOtros"},
           {"Biocarburante", "Biocarburante"}})
-      t[nb::str(combustible)] = nb::str(vector);
+      t[qp::text(combustible)] = qp::text(vector);
     return t.release().ptr();  // kept for the life of the process
   }();
   return tabla;
@@ -101,17 +111,15 @@ void getGeneradoreTermicos(nb::handle xml, nb::handle instalaciones, nb::handle 
             ? valor_vacio()
             : o_valor_vacio([&]() -> nb::object { return centesimas(nominal); });
 
-    const char* metodo = nullptr;
-    if (qp::equal(contador, nb::int_(0)))
-      metodo = "InstalacionACS";
-    else if (qp::equal(contador, nb::int_(1)))
-      metodo = "GeneradorDeCalefaccion";
-    else if (qp::equal(contador, nb::int_(2)))
-      metodo = "GeneradorDeRefrigeracion";
+    const qp::Literal* metodo = nullptr;
+    static const qp::Literal metodos[] = {"InstalacionACS", "GeneradorDeCalefaccion",
+                                          "GeneradorDeRefrigeracion"};
+    for (int servicio = 0; servicio < 3 && !metodo; ++servicio)
+      if (qp::equal(contador, nb::int_(servicio))) metodo = &metodos[servicio];
     if (!metodo) continue;
 
     nb::float_ cien(100.0);
-    qp::call(nb::getattr(xml, metodo), {},
+    qp::call(qp::attr(xml, *metodo), {},
              {{"Nombre", qp::attr(inst, "nombre")},
               {"Tipo", qp::attr(inst, "generador")},
               {"PotenciaNominal", potenciaNominal},
@@ -147,8 +155,9 @@ void getGeneradores(nb::handle xml, nb::handle objEdificio) try {
 }
 
 void getTorresRefrigeracion(nb::handle xml, nb::handle datosTorresRefrigeracion) try {
+  ListaOpciones tipos("listadoOpcionesTorreDeRefrigeracion");
   for (nb::handle torre : qp::iterate(datosTorresRefrigeracion)) {
-    nb::object tipo = texto_opcion("listadoOpcionesTorreDeRefrigeracion", qp::item(torre, 3));
+    nb::object tipo = tipos.texto(qp::item(torre, 3));
     qp::call(qp::attr(xml, "TorreRefrigeracion"), {},
              {{"Nombre", qp::item(torre, 0)},
               {"Tipo", tipo},
@@ -164,16 +173,20 @@ void getVentiladoresyBombas(nb::handle xml, nb::handle datosVentiladores,
   PyObject* todos = PyNumber_Add(datosVentiladores.ptr(), datosBombas.ptr());
   if (!todos) throw nb::python_error();
   nb::object registros = nb::steal(todos);
+  ListaOpciones tiposVentiladores("listadoOpcionesVentiladores");
+  ListaOpciones serviciosVentiladores("listadoOpcionesServicioVentiladores");
+  ListaOpciones tiposBombas("listadoOpcionesBombas");
+  ListaOpciones serviciosBombas("listadoOpcionesServicioBombas");
   for (nb::handle registro : qp::iterate(registros)) {
     nb::object clase = qp::item(registro, 1);
-    const char* tipos;
-    const char* servicios;
+    ListaOpciones* tipos;
+    ListaOpciones* servicios;
     if (qp::equal(clase, qp::text("ventiladores"))) {
-      tipos = "listadoOpcionesVentiladores";
-      servicios = "listadoOpcionesServicioVentiladores";
+      tipos = &tiposVentiladores;
+      servicios = &serviciosVentiladores;
     } else if (qp::equal(clase, qp::text("bombas"))) {
-      tipos = "listadoOpcionesBombas";
-      servicios = "listadoOpcionesServicioBombas";
+      tipos = &tiposBombas;
+      servicios = &serviciosBombas;
     } else {
       // Never written with the texts of the record before it.
       nb::object nombre = qp::item(registro, 0);
@@ -183,8 +196,8 @@ void getVentiladoresyBombas(nb::handle xml, nb::handle datosVentiladores,
                    nombre.ptr(), clase.ptr());
       throw nb::python_error();
     }
-    nb::object tipo = texto_opcion(tipos, qp::item(registro, 3));
-    nb::object servicio = texto_opcion(servicios, qp::item(registro, 12));
+    nb::object tipo = tipos->texto(qp::item(registro, 3));
+    nb::object servicio = servicios->texto(qp::item(registro, 12));
     qp::call(qp::attr(xml, "VentilacionYBombeo"), {},
              {{"Nombre", qp::item(registro, 0)},
               {"Tipo", tipo},
@@ -199,85 +212,103 @@ void getVentiladoresyBombas(nb::handle xml, nb::handle datosVentiladores,
 
 void registra_instalaciones(nb::module_& m) {
   m.def("getGeneradores", &getGeneradores, nb::arg("xml").none(), nb::arg("objEdificio").none(),
-        "Writes the thermal generators of the building: heating\n"
-        "(xml.GeneradorDeCalefaccion), cooling (xml.GeneradorDeRefrigeracion)\n"
-        "and domestic hot water (xml.InstalacionACS), in that order, through\n"
+        "Writes the thermal generators of the building, service by service:\n"
+        "heating, cooling, then domestic hot water, each through the module's\n"
         "getGeneradoreTermicos(xml, instalaciones=..., contador=1, 2, 0,\n"
-        "objEdificio=objEdificio).  When the lists calefaccion.listado,\n"
-        "refrigeracion.listado and ACS.listado of objEdificio.datosIniciales\n"
-        "are all equal to [], the only call is xml.datosInstalacionesTermicas().\n\n"
-        "  xml         the host's certificate document (required)\n"
-        "  objEdificio the host building (required)\n\n"
-        "Returns None.  Raises AttributeError for a building without these\n"
-        "lists and whatever getGeneradoreTermicos raises; generators written\n"
-        "before a failure stay in the document.\n"
-        "Reference: official certificate format v2.0, InstalacionesTermicas.");
+        "objEdificio=objEdificio) with the lists calefaccion.listado,\n"
+        "refrigeracion.listado and ACS.listado of objEdificio.datosIniciales.\n\n"
+        "Document calls: those of getGeneradoreTermicos; when the three lists\n"
+        "are all equal to [], only xml.datosInstalacionesTermicas().\n\n"
+        "Arguments:\n"
+        "  xml          the host XML document\n"
+        "  objEdificio  the host building object (required)\n"
+        "Returns: None.\n"
+        "Raises: AttributeError for a building without these lists, and what\n"
+        "getGeneradoreTermicos raises; the generators written before a\n"
+        "failure stay.\n"
+        "Reference: official certificate format DatosEnergeticosDelEdificio,\n"
+        "version 2.0 (InstalacionesTermicas).");
   m.def("getGeneradoreTermicos", &getGeneradoreTermicos, nb::arg("xml").none(),
         nb::arg("instalaciones").none() = nb::list(), nb::arg("contador").none() = nb::int_(0),
         nb::arg("objEdificio").none() = nb::none(),
-        "Writes one generator element per installation of one service.\n\n"
-        "  xml           the host's certificate document (required)\n"
-        "  instalaciones host installations (nombre, generador, combustible,\n"
-        "                potencia kW, rendimientoNominal and rendimiento in\n"
-        "                percent, modoObtencion); default []\n"
-        "  contador      the service: 0 hot water (xml.InstalacionACS, the\n"
-        "                default), 1 heating (xml.GeneradorDeCalefaccion),\n"
-        "                2 cooling (xml.GeneradorDeRefrigeracion); any other\n"
-        "                value writes nothing but still checks each installation's\n"
-        "                fuel, power and nominal efficiency\n"
-        "  objEdificio   the host building; its datosIniciales.extrapeninsular\n"
-        "                and provincia give the electricity system (default None,\n"
-        "                enough when no generator is electric)\n\n"
-        "Fields: PotenciaNominal '%0.2f' of float(potencia) in kW;\n"
-        "RendimientoNominal '%0.2f' of float(rendimientoNominal) / 100;\n"
-        "RendimientoEstacional '%0.2f' of rendimiento / 100.0 (fractions);\n"
-        "VectorEnergetico from the fuel: Gas Natural GasNatural, Gasóleo-C\n"
-        "GasoleoC, GLP GLP, Carbón Carbon, BiomasaDens BiomasaPellet,\n"
-        "Biomasa/Renovable BiomasaOtros, Biocarburante Biocarburante;\n"
-        "Electricidad: ElectricidadPeninsular when extrapeninsular == False,\n"
-        "else ElectricidadBaleares (Illes Balears), ElectricidadCanarias (Las\n"
-        "Palmas, Santa Cruz de Tenerife) or ElectricidadCeutayMelilla.\n"
-        "An empty potencia or rendimientoNominal, or one whose conversion\n"
-        "fails with an error, is written as valorVacio (99999999.99, a float).\n\n"
-        "Returns None.  Raises KeyError for a fuel outside the table,\n"
-        "TypeError/ValueError for a rendimiento that is not a finite number\n"
-        "(numeric text included), AttributeError for missing fields; the\n"
-        "generators before the failing one stay written.\n"
-        "Reference: official certificate format v2.0, ElementoType.");
+        "Writes the generators of one service: nominal power (kW) as a '%0.2f'\n"
+        "text, nominal and seasonal efficiencies as fractions,\n"
+        "    RendimientoNominal = float(rendimientoNominal) / 100\n"
+        "    RendimientoEstacional = rendimiento / 100.0\n"
+        "('%0.2f' texts), the energy vector of the fuel and the obtaining mode.\n"
+        "Fuels: Gas Natural GasNatural, Gasóleo-C GasoleoC, GLP GLP, Carbón\n"
+        "Carbon, BiomasaDens BiomasaPellet, Biomasa/Renovable BiomasaOtros,\n"
+        "Biocarburante Biocarburante; Electricidad gives ElectricidadPeninsular\n"
+        "when datosIniciales.extrapeninsular == False, else\n"
+        "ElectricidadBaleares (provincia 'Illes Balears'), ElectricidadCanarias\n"
+        "('Las Palmas', 'Santa Cruz de Tenerife') or ElectricidadCeutayMelilla.\n"
+        "An empty potencia or rendimientoNominal (''), or one whose conversion\n"
+        "fails with an error, is written as valorVacio (the float 99999999.99).\n\n"
+        "Document calls: one per installation, xml.InstalacionACS (contador 0),\n"
+        "xml.GeneradorDeCalefaccion (1) or xml.GeneradorDeRefrigeracion (2),\n"
+        "with Nombre, Tipo, PotenciaNominal, RendimientoNominal,\n"
+        "RendimientoEstacional, VectorEnergetico, ModoDeObtencion; any other\n"
+        "contador writes nothing but still checks each installation's fuel,\n"
+        "power and nominal efficiency.\n\n"
+        "Arguments:\n"
+        "  xml            the host XML document\n"
+        "  instalaciones  the service's installations: nombre, generador,\n"
+        "                 combustible, potencia (kW), rendimientoNominal and\n"
+        "                 rendimiento (percent), modoObtencion (default [])\n"
+        "  contador       the service: 0 hot water, 1 heating, 2 cooling\n"
+        "                 (default 0)\n"
+        "  objEdificio    the host building object, for the electricity system\n"
+        "                 (default None, enough when no generator is electric)\n"
+        "Returns: None.\n"
+        "Raises: KeyError for a fuel outside the table; TypeError or ValueError\n"
+        "for a rendimiento that is not a finite number (numeric text\n"
+        "included); AttributeError for missing fields; the generators before\n"
+        "the failing one stay written.\n"
+        "Reference: official certificate format DatosEnergeticosDelEdificio,\n"
+        "version 2.0 (ElementoType, VectorEnergetico).");
   m.def("getTorresRefrigeracion", &getTorresRefrigeracion, nb::arg("xml").none(),
         nb::arg("datosTorresRefrigeracion").none() = nb::list(),
-        "Writes one xml.TorreRefrigeracion per cooling-tower record: Nombre =\n"
-        "item 0, Tipo = item 0 of the entry of\n"
-        "listadosWeb.listadoOpcionesTorreDeRefrigeracion that item 3 selects,\n"
-        "ServicioAsociado 'Refrigeración', ConsumoDeEnergia = '%0.2f' of\n"
-        "float(item 2), the energy used in kWh/year.\n\n"
-        "  xml                      the host's certificate document (required)\n"
-        "  datosTorresRefrigeracion tower records; default []\n\n"
-        "Returns None.  Raises IndexError for a short record or an index\n"
-        "outside the option list (negative ones included), TypeError for an\n"
-        "index that is not an integer, ValueError/TypeError for a consumption\n"
-        "that is not a finite number; towers before it stay written.\n"
-        "Reference: official certificate format v2.0, TorresyRefrigeracion.");
+        "Writes the cooling towers: the energy they use (kWh/year) as a\n"
+        "'%0.2f' text and their type, item 0 of the entry of\n"
+        "listadosWeb.listadoOpcionesTorreDeRefrigeracion that the record's\n"
+        "item 3 selects.\n\n"
+        "Document calls: one xml.TorreRefrigeracion per record (Nombre = item 0,\n"
+        "Tipo, ServicioAsociado 'Refrigeración', ConsumoDeEnergia = item 2).\n\n"
+        "Arguments:\n"
+        "  xml                       the host XML document\n"
+        "  datosTorresRefrigeracion  the building's tower records (default [])\n"
+        "Returns: None.\n"
+        "Raises: IndexError for a short record or an index outside the option\n"
+        "list (negative ones included); TypeError for an index that is not an\n"
+        "integer; TypeError or ValueError for a consumption that is not a\n"
+        "finite number; the towers before the failing one stay written.\n"
+        "Reference: official certificate format DatosEnergeticosDelEdificio,\n"
+        "version 2.0 (TorresyRefrigeracion).");
   m.def("getVentiladoresyBombas", &getVentiladoresyBombas, nb::arg("xml").none(),
         nb::arg("datosVentiladores").none() = nb::list(),
         nb::arg("datosBombas").none() = nb::list(),
-        "Writes one xml.VentilacionYBombeo per fan and pump record, fans first\n"
-        "(datosVentiladores + datosBombas): Nombre = item 0, Tipo and\n"
-        "ServicioAsociado = item 0 of the option-list entries that items 3\n"
-        "and 12 select (listadoOpcionesVentiladores and\n"
+        "Writes the fans and pumps, fans first (datosVentiladores +\n"
+        "datosBombas): the energy they use (kWh/year) as a '%0.2f' text, their\n"
+        "type and service, item 0 of the option-list entries that items 3 and\n"
+        "12 select: listadoOpcionesVentiladores and\n"
         "listadoOpcionesServicioVentiladores when item 1 is 'ventiladores',\n"
         "listadoOpcionesBombas and listadoOpcionesServicioBombas when it is\n"
-        "'bombas'), ConsumoDeEnergia = '%0.2f' of float(item 2), kWh/year.\n\n"
-        "  xml               the host's certificate document (required)\n"
-        "  datosVentiladores fan records (13 items or more); default []\n"
-        "  datosBombas       pump records; default []\n\n"
-        "Returns None.  Raises ValueError naming the record for a kind other\n"
-        "than 'ventiladores' or 'bombas', TypeError when the two lists cannot\n"
-        "be joined (nothing written then), IndexError for a short record or\n"
-        "an index outside an option list, ValueError/TypeError for a\n"
-        "consumption that is not a finite number; records before the failing\n"
-        "one stay written.\n"
-        "Reference: official certificate format v2.0, VentilacionyBombeo.");
+        "'bombas'.\n\n"
+        "Document calls: one xml.VentilacionYBombeo per record (Nombre =\n"
+        "item 0, Tipo, ServicioAsociado, ConsumoDeEnergia = item 2).\n\n"
+        "Arguments:\n"
+        "  xml                the host XML document\n"
+        "  datosVentiladores  fan records of 13 items or more (default [])\n"
+        "  datosBombas        pump records (default [])\n"
+        "Returns: None.\n"
+        "Raises: ValueError naming the record for a kind other than\n"
+        "'ventiladores' or 'bombas'; TypeError when the two lists cannot be\n"
+        "joined (nothing written); IndexError for a short record or an index\n"
+        "outside an option list; TypeError or ValueError for a consumption\n"
+        "that is not a finite number; the records before the failing one stay\n"
+        "written.\n"
+        "Reference: official certificate format DatosEnergeticosDelEdificio,\n"
+        "version 2.0 (VentilacionyBombeo).");
 }
 
 }  // namespace quirova::emisor

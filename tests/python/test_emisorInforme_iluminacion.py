@@ -281,3 +281,14 @@ def test_sections_sit_where_the_schema_declares_them(nombre, shared_dir):
     ei.getInstalacionesIluminacion(xml, e)
     ei.getCondicionesFuncionamientoyOcupacion(xml, e)
     assert fuera_de_lugar(shared_dir, xml) == []
+
+
+def test_calls_with_the_same_number_of_keywords_keep_their_own_names():
+    # a zone and a cooling tower both have four fields starting with Nombre
+    xml = Documento()
+    obj = edificio(zonas=[("Z1", 10)], area=10)
+    for _ in range(2):
+        ei.getCondicionesFuncionamientoyOcupacion(xml, obj)
+        ei.getTorresRefrigeracion(xml, [["T", "", 1, 0]])
+    assert [list(kw) for _, kw in xml.llamadas] == [
+        ESPACIO, ["Nombre", "Tipo", "ServicioAsociado", "ConsumoDeEnergia"]] * 2
