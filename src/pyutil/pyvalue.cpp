@@ -16,19 +16,6 @@ nb::object builtin_or(const char* name, nb::handle fallback) {
   return nb::borrow(fallback);
 }
 
-nb::object global_name(nb::handle globals, const char* name) {
-  PyObject* v = PyDict_GetItemWithError(globals.ptr(), nb::str(name).ptr());
-  if (v) return nb::borrow(v);
-  if (PyErr_Occurred()) throw nb::python_error();
-  nb::object builtins = nb::module_::import_("builtins");
-  PyObject* b = PyObject_GetAttrString(builtins.ptr(), name);
-  if (b) return nb::steal(b);
-  if (!PyErr_ExceptionMatches(PyExc_AttributeError)) throw nb::python_error();
-  PyErr_Clear();
-  PyErr_Format(PyExc_NameError, "name '%s' is not defined", name);
-  throw nb::python_error();
-}
-
 nb::object path_join(std::initializer_list<nb::handle> parts) {
   nb::object join = nb::module_::import_("os.path").attr("join");
   nb::tuple args = nb::steal<nb::tuple>(PyTuple_New((Py_ssize_t)parts.size()));

@@ -18,12 +18,6 @@ nb::object import(const char* dotted);
 // The built-in name `name` if the host defined it, else `fallback`.
 nb::object builtin_or(const char* name, nb::handle fallback);
 
-// The global `name` as code of a module with namespace `globals` sees it:
-// the namespace's entry, else the built-in of that name, else NameError.
-// (Modules that read their globals at call time use ModuleGlobals of
-// host.h; this form takes the namespace itself.)
-nb::object global_name(nb::handle globals, const char* name);
-
 // os.path.join(parts...)
 nb::object path_join(std::initializer_list<nb::handle> parts);
 

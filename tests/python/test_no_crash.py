@@ -15,6 +15,8 @@ EXCEPTIONS = {
         "no functions; it reads its data files at import (test_cargados.py)",
 }
 
+MODULES = [m for m in built_modules() if m not in EXCEPTIONS]
+
 # Network modules: every request goes to a proxy on a closed loopback port
 # (refused at once, no name lookup), and files land in a temporary folder.
 NETWORK_MODULES = [
@@ -22,8 +24,6 @@ NETWORK_MODULES = [
     "Quirova.librerias.miDjangoModel_v122.enlaceRemoto",
     "Quirova.librerias.interfazVok_v23447.libreriaVOKA.almacenElementos",
 ]
-
-MODULES = [m for m in built_modules() if m not in EXCEPTIONS and m not in NETWORK_MODULES]
 
 FUZZ = r"""
 import builtins, datetime, fractions, importlib, math, os, random, sys, types
