@@ -1,0 +1,43 @@
+// Error handling of the certificate writer's guards: any failure inside a
+// guarded step (a Python exception or a C++ one) is turned into a Python
+// exception object, which is then made the exception "being handled" while
+// the handler runs, exactly as inside a Python `except:` block.  So the
+// host's logging with exc_info=True sees it and an error raised by the
+// handler itself carries it as its __context__.
+#pragma once
+
+#include <nanobind/nanobind.h>
+
+namespace quirova::py {
+
+namespace nb = nanobind;
+
+// Must be called from inside a C++ catch block: returns the caught failure
+// as a Python exception instance (with its traceback) and leaves no error
+// set.  nb::python_error keeps its own exception; other C++ exceptions
+// become RuntimeError (SystemError when unknown).  With `function`, one
+// traceback entry (file, function, line) is added first.
+nb::object caught_exception(const char* file = nullptr, const char* function = nullptr,
+                            int line = 0) noexcept;
+
+// Puts `e` back as the raised error with one more traceback entry naming
+// the C++ function (and its source line) it passed through, and throws it
+// again.  For builders written in C++, so the logged traceback says where
+// a failure happened.
+[[noreturn]] void rethrow_with_frame(nb::python_error& e, const char* file,
+                                     const char* function, int line);
+
+// While alive, `exc` is the interpreter's handled exception (what
+// sys.exc_info() reports); the previous one is put back on destruction.
+class HandledException {
+ public:
+  explicit HandledException(nb::handle exc);
+  ~HandledException();
+  HandledException(const HandledException&) = delete;
+  HandledException& operator=(const HandledException&) = delete;
+
+ private:
+  PyObject* previous_;
+};
+
+}  // namespace quirova::py
