@@ -548,3 +548,32 @@ def test_sections_sit_where_the_schema_declares_them(nombre, shared_dir):
         ACS=SimpleNamespace(listado=[]))))
     assert b"<InstalacionesTermicas/>" in vacio.generaXML()
     assert fuera_de_lugar(shared_dir, vacio) == []
+
+
+def test_failing_section_in_the_whole_certificate_keeps_what_it_wrote(tmp_path, monkeypatch):
+    # through the driver: the heating and cooling generators written before a
+    # hot-water generator of an unknown fuel stay in the saved file, the
+    # section's message is recorded once, and the towers, fans and pumps of
+    # the next sections are still written
+    import builtins
+    import logging
+    from ejemplos import cargaEdificio
+    from moduloXML.archivoXML import ArchivoXML
+    from Calculos.listados import Localizacion
+    monkeypatch.setattr(ei, "ArchivoXML", ArchivoXML)
+    monkeypatch.setattr(ei, "Localizacion", Localizacion)
+    monkeypatch.setattr(builtins, "_", lambda t: t, raising=False)
+    logging.disable(logging.CRITICAL)
+    try:
+        s = cargaEdificio("edificio_terciario")
+        s.edificio.datosIniciales.ACS.listado[1].combustible = u"Leña"
+        xml = ei.emisorInforme(str(tmp_path / "oficinas.vok"), s.edificio, s.datosAdmin,
+                               s.conjuntosMedidas, s.configuracionInforme)
+    finally:
+        logging.disable(logging.NOTSET)
+    mensaje = ("No se han generado los datos de Instalaciones térmicas porque faltan o son "
+               "incorrectos")
+    assert xml.logErrores.count(mensaje) == 1
+    texto = (tmp_path / "oficinas.xml").read_text(encoding="utf-8")
+    assert texto.count("<Generador>") == 4 and texto.count("<Instalacion>") == 1
+    assert "<TorresyRefrigeracion>" in texto and texto.count("<VentilacionyBombeo>") == 1
