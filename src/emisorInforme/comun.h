@@ -24,6 +24,7 @@
 
 #include <cstddef>
 
+#include "pyutil/errors.h"
 #include "pyutil/host.h"
 
 namespace quirova::emisor {
@@ -34,7 +35,7 @@ namespace qp = quirova::py;
 // Adds the current C++ function and line to the traceback of a Python error
 // passing through, and throws it on.  Every builder ends with
 //   catch (nb::python_error& e) { QUIROVA_FRAME(e); }
-#define QUIROVA_FRAME(e) ::quirova::emisor::rethrow_with_frame(e, __FILE__, __func__, __LINE__)
+#define QUIROVA_FRAME(e) ::quirova::py::rethrow_with_frame(e, __FILE__, __func__, __LINE__)
 
 // ---------------------------------------------------------------------------
 // Constants
@@ -96,40 +97,11 @@ nb::str text_part(nb::handle v);
 nb::str join_date(nb::handle v, std::size_t count, bool exact);
 
 // ---------------------------------------------------------------------------
-// Errors of the builders and the driver's guards
-//
-// Any failure inside a guarded step (a Python exception or a C++ one) is
-// turned into a Python exception object, which is then made the exception
-// "being handled" while the handler runs, exactly as inside a Python
-// `except:` block.  So the host's logging with exc_info=True sees it and an
-// error raised by the handler itself carries it as its __context__.
+// Errors of the builders and the driver's guards: pyutil/errors.h
 
-// Must be called from inside a C++ catch block: returns the caught failure
-// as a Python exception instance (with its traceback) and leaves no error
-// set.  nb::python_error keeps its own exception; other C++ exceptions
-// become RuntimeError (SystemError when unknown).  With `function`, one
-// traceback entry (file, function, line) is added first.
-nb::object caught_exception(const char* file = nullptr, const char* function = nullptr,
-                            int line = 0) noexcept;
-
-// Puts `e` back as the raised error with one more traceback entry naming
-// the C++ function (and its source line) it passed through, and throws it
-// again (see QUIROVA_FRAME).
-[[noreturn]] void rethrow_with_frame(nb::python_error& e, const char* file,
-                                     const char* function, int line);
-
-// While alive, `exc` is the interpreter's handled exception (what
-// sys.exc_info() reports); the previous one is put back on destruction.
-class HandledException {
- public:
-  explicit HandledException(nb::handle exc);
-  ~HandledException();
-  HandledException(const HandledException&) = delete;
-  HandledException& operator=(const HandledException&) = delete;
-
- private:
-  PyObject* previous_;
-};
+using qp::caught_exception;
+using qp::HandledException;
+using qp::rethrow_with_frame;
 
 // ---------------------------------------------------------------------------
 // The areas, in certificate order; each registers its functions.

@@ -44,14 +44,14 @@ QUIROVA_MODULE(enlaceRemoto, m) {
       "inserted verbatim) and compare the whole body with \"True\", exactly: a\n"
       "line break after it, or \"true\", means not current.\n\n"
       "Arguments:\n"
-      "    server: base URL with scheme, no trailing slash (text), default \"\".\n"
-      "    fabricante: manufacturer (text), default \"\".\n"
-      "    versionActual: version to check (text), default \"\".\n\n"
+      "  server  base URL with scheme, no trailing slash (text), default \"\".\n"
+      "  fabricante  manufacturer (text), default \"\".\n"
+      "  versionActual  version to check (text), default \"\".\n"
       "Returns: True when the body is exactly \"True\", False for any other body, and\n"
-      "    True when the request fails in any way (server unreachable, HTTP error\n"
-      "    status, URL that cannot be sent): the component is then taken as\n"
-      "    current.  Nothing is logged.\n\n"
-      "Raises: Nothing for network or reply problems.\n\n"
+      "True when the request fails in any way (server unreachable, HTTP error\n"
+      "status, URL that cannot be sent): the component is then taken as\n"
+      "current.  Nothing is logged.\n"
+      "Raises: nothing for network or reply problems.\n"
       "Reference: the version service's interface (esLaVersionActual).");
 
   m.def(
@@ -67,11 +67,11 @@ QUIROVA_MODULE(enlaceRemoto, m) {
       "funcionURL requests the base URL followed by one slash) and decode the\n"
       "body with json.loads.\n\n"
       "Arguments:\n"
-      "    server: base URL with scheme, no trailing slash (text), default \"\".\n"
-      "    funcionURL: path below it (text), default \"\".\n\n"
-      "Returns: The decoded value, or a new empty list when the body is not valid JSON.\n\n"
+      "  server  base URL with scheme, no trailing slash (text), default \"\".\n"
+      "  funcionURL  path below it (text), default \"\".\n"
+      "Returns: The decoded value, or a new empty list when the body is not valid JSON.\n"
       "Raises: urllib.error.HTTPError for an HTTP error status (status in .code),\n"
-      "    urllib.error.URLError (libcurl's text as .reason) when no reply came\n"
-      "    (server unreachable, connection reset, URL that cannot be sent).\n\n"
+      "urllib.error.URLError (libcurl's text as .reason) when no reply came\n"
+      "(server unreachable, connection reset, URL that cannot be sent).\n"
       "Reference: the version service's interface.");
 }
