@@ -12,8 +12,10 @@ JOBS      ?= $(shell nproc 2>/dev/null || echo 2)
 SHARED    ?= $(abspath $(CURDIR)/../shared)
 
 DEB_PACKAGES := python3 python3-dev python3-venv python3-numpy python3-wxgtk4.0 \
-                python3-lxml cmake make g++ libgtest-dev libbenchmark-dev xvfb xauth
-PIP_PACKAGES := nanobind==2.12.0 pytest scikit-build-core
+                python3-lxml python3-matplotlib python3-django-oauth-toolkit \
+                libcurl4-openssl-dev cmake make g++ clang libclang-rt-14-dev \
+                libgtest-dev libbenchmark-dev xvfb xauth
+PIP_PACKAGES := nanobind==3.1.0 pytest scikit-build-core
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
@@ -24,7 +26,7 @@ export QUIROVA_SHARED := $(SHARED)
 all: build
 
 # Debian packages: install only what is missing.
-$(VENV)/.deb-stamp:
+$(VENV)/.deb-stamp: Makefile
 	@missing=""; for p in $(DEB_PACKAGES); do \
 	  dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q "ok installed" || missing="$$missing $$p"; \
 	done; \
@@ -35,7 +37,7 @@ $(VENV)/.deb-stamp:
 	fi
 	@mkdir -p $(VENV) && touch $@
 
-$(VENV)/.pip-stamp: $(VENV)/.deb-stamp
+$(VENV)/.pip-stamp: $(VENV)/.deb-stamp Makefile
 	@[ -x $(PY) ] || $(SYSPY) -m venv --system-site-packages $(VENV)
 	$(PY) -m pip install -q $(PIP_PACKAGES)
 	@touch $@

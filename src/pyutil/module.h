@@ -1,18 +1,29 @@
 // QUIROVA_MODULE(name, m) { ... } defines an extension module like
-// NB_MODULE, except that an exception raised while the module initialises
-// reaches the importer unchanged (a missing host module stays a
-// ModuleNotFoundError, a missing data file a FileNotFoundError, ...),
-// instead of being wrapped in a generic ImportError.
+// NB_MODULE, with two differences:
+//  - an exception raised while the module initialises reaches the importer
+//    unchanged (a missing host module stays a ModuleNotFoundError, a missing
+//    data file a FileNotFoundError, ...), instead of being wrapped in a
+//    generic ImportError;
+//  - the numeric core's float errors are translated into the interpreter's
+//    own exceptions (pyfloat.h) for every module, so no module can forget it.
+//
+// This mirrors nanobind's own NB_MODULE and uses its internals
+// (nb_module_init, module_new, init_singletons, nb_backend_init): a nanobind
+// version bump must compare it with the new NB_MODULE_IMPL2 in nb_defs.h.
 #pragma once
 
 #include <nanobind/nanobind.h>
+
+#include "pyutil/pyfloat.h"
 
 #define QUIROVA_MODULE(name, variable) QUIROVA_MODULE_IMPL(name, variable)
 #define QUIROVA_MODULE_IMPL(name, variable)                                    \
   static void quirova_##name##_exec_impl(nanobind::module_);                   \
   static int quirova_##name##_exec(PyObject* m) {                              \
-    nanobind::detail::nb_module_exec(NB_DOMAIN_STR, m);                        \
+    nanobind::detail::internals = NB_CALL(nb_module_init)(NB_DOMAIN_STR, m);   \
+    if (!nanobind::detail::internals) return -1;                               \
     try {                                                                      \
+      quirova::py::register_float_error_translator();                          \
       quirova_##name##_exec_impl(nanobind::borrow<nanobind::module_>(m));      \
       return 0;                                                                \
     } catch (nanobind::python_error& e) {                                      \
@@ -22,14 +33,14 @@
     }                                                                          \
     return -1;                                                                 \
   }                                                                            \
-  static PyModuleDef_Slot quirova_##name##_slots[] = {                         \
-      {Py_mod_exec, (void*)quirova_##name##_exec}, NB_MODULE_SLOTS_2};         \
-  static struct PyModuleDef quirova_##name##_module = {                        \
-      PyModuleDef_HEAD_INIT, #name, nullptr, 0, nullptr,                       \
-      quirova_##name##_slots, nullptr, nullptr,                                \
-      nanobind::detail::nb_module_free};                                       \
+  static PyObject* quirova_##name##_def = nullptr;                             \
   extern "C" [[maybe_unused]] NB_EXPORT PyObject* PyInit_##name(void);         \
   extern "C" PyObject* PyInit_##name(void) {                                   \
-    return PyModuleDef_Init(&quirova_##name##_module);                         \
+    nanobind::detail::init_singletons();                                       \
+    if (!nanobind::detail::nb_backend_init(#name)) return nullptr;             \
+    if (!quirova_##name##_def)                                                 \
+      quirova_##name##_def = NB_CALL(module_new)(                              \
+          #name, nullptr, (void*)quirova_##name##_exec, NB_ABI_MINOR_TAG);     \
+    return quirova_##name##_def;                                               \
   }                                                                            \
   void quirova_##name##_exec_impl(nanobind::module_ variable)

@@ -7,7 +7,6 @@
 #include "pyutil/module.h"
 
 #include "numeric/finance.h"
-#include "pyutil/pyfloat.h"
 #include "pyutil/realargs.h"
 
 namespace nb = nanobind;
@@ -25,8 +24,6 @@ QUIROVA_MODULE(rentabilidad, m) {
 
   // numpy supplies the rate grids' semantics; the host expects it loaded.
   nb::module_::import_("numpy");
-
-  quirova::py::register_float_error_translator();
 
   m.def(
       "formulaVan",

@@ -6,7 +6,6 @@
 #include "pyutil/module.h"
 
 #include "numeric/en13363.h"
-#include "pyutil/pyfloat.h"
 #include "pyutil/realargs.h"
 
 namespace nb = nanobind;
@@ -65,8 +64,6 @@ QUIROVA_MODULE(pantallasSolares, m) {
       "  dispositivoProteccionSolarExterior        device outside the glazing\n"
       "  dispositivoProteccionSolarInterior        device inside the glazing\n"
       "  dispositivoProteccionSolarInteriorLamas45 inside venetian blind, slats at 45 deg";
-
-  quirova::py::register_float_error_translator();
 
   definir<en::dispositivo_exterior>(
       m, "dispositivoProteccionSolarExterior", FIRMA("dispositivoProteccionSolarExterior"),

@@ -19,7 +19,6 @@
 #include "numeric/checked_math.h"
 #include "numeric/glazing.h"
 #include "numeric/solar.h"
-#include "pyutil/pyfloat.h"
 #include "pyutil/realargs.h"
 
 namespace nb = nanobind;
@@ -33,7 +32,7 @@ std::string repr_of(double v) { return nb::repr(nb::float_(v)).c_str(); }
 
 // A named argument that also accepts None, so that the value reaches the
 // interpreter's own conversion (and its TypeError), or is ignored if unused.
-nb::arg arg(const char* nombre) { return nb::arg(nombre).none(); }
+auto arg(const char* nombre) { return nb::arg(nombre).none(); }
 
 nb::object dia_del_anno(nb::handle fecha) {
   PyObject* o = fecha.ptr();
@@ -167,8 +166,6 @@ QUIROVA_MODULE(vidrioSimplificado, m) {
   PyDateTime_IMPORT;
   if (!PyDateTimeAPI) throw nb::python_error();
   nb::module_ np = nb::module_::import_("numpy");
-  quirova::py::register_float_error_translator();
-
   m.doc() =
       "Solar geometry, simplified-glazing equivalent layer (EnergyPlus 9.1 simple\n"
       "window model, Eq. 7.135-7.147 and 7.150) and the monthly solar factor of a\n"
