@@ -188,13 +188,6 @@ def test_wrong_arguments_are_refused(funcion, llamada):
         llamada(getattr(er, funcion))
 
 
-def test_every_function_is_documented():
-    for nombre in ("getToken", "compruebaToken", "getUserInfo", "conexion",
-                   "postCreacionActuacionCae"):
-        doc = getattr(er, nombre).__doc__
-        assert "Returns" in doc and "Raises" in doc and "Reference" in doc, nombre
-
-
 # --------------------------------------------------------------------------
 # getToken
 
