@@ -12,6 +12,7 @@ import subprocess
 import textwrap
 
 import pytest
+import wx
 
 from cae_servidor import cuentas as cuentas_mod
 from cae_servidor.gestion import ServidorGestion, certificado_propio, puerto_cerrado
@@ -22,6 +23,7 @@ from Quirova.librerias.interfazVok_v23447.caes import enlaceRemoto as er
 SIN_CONEXION = {"error_description": "Problema con la conexión con el servidor"}
 RUTA_CREACION = "creacionActuacionCaeDesdeVok/"
 OCULTO = "********"  # what the module writes in place of a secret
+MessageDialogReal = wx.MessageDialog
 AJUSTES = ("server", "serverCaes", "client_id", "client_secret", "tokenIntrospeccion",
            "passwordConsulta")
 
@@ -97,20 +99,28 @@ def salida(capfd, request):
         assert secreto not in texto, "a secret reached the output"
 
 
-class DialogoGrabado:
-    """Stands in for wx.MessageDialog: builds the real dialog, records how it
-    was made and used, and answers OK at once instead of waiting."""
+@pytest.fixture(autouse=True)
+def sin_dialogo_inesperado(monkeypatch):
+    """A modal dialog nobody closes would stop the run: outside the tests
+    that expect one, making a dialog fails at once."""
+
+    class Inesperado:
+        def __init__(self, *args, **kwargs):
+            raise AssertionError("unexpected dialog: %r" % (args,))
+
+    monkeypatch.setattr(wx, "MessageDialog", Inesperado)
 
 
 @pytest.fixture
 def dialogos(monkeypatch):
-    """Replaces wx.MessageDialog by a recording subclass of it under a real
-    wx.App; returns the list of records (dicts) of the dialogs made."""
-    wx = pytest.importorskip("wx")
+    """Replaces wx.MessageDialog by a recording subclass of the real one
+    under a real wx.App: the dialog is built for real, ShowModal answers OK
+    at once instead of waiting.  Returns the list of records (dicts) of the
+    dialogs made."""
     app = wx.GetApp() or wx.App(False)
     hechos = []
 
-    class Grabado(wx.MessageDialog):
+    class Grabado(MessageDialogReal):
         def __init__(self, *args, **kwargs):
             super().__init__(*args, **kwargs)
             self.registro = {
@@ -134,7 +144,6 @@ def dialogos(monkeypatch):
 
 def un_dialogo_de_error(dialogos, texto):
     """The one dialog made must be the failure report of `texto`."""
-    import wx
     assert len(dialogos) == 1
     d = dialogos[0]
     assert d["args"] == (None, texto, "Error", wx.OK | wx.ICON_ERROR)
@@ -516,8 +525,6 @@ def test_tls_untrusted_then_trusted(modulo, gestion_tls, certificado, dialogos, 
 
 
 def test_reporting_that_fails_raises(modulo, gestion, dialogos, monkeypatch):
-    import wx
-
     class Roto:
         def __init__(self, *args):
             raise RuntimeError("sin pantalla")
@@ -615,7 +622,6 @@ def test_creation_failure_is_reported(modulo, gestion, dialogos, salida):
 
 
 def test_creation_falls_back_when_reporting_fails(modulo, gestion, monkeypatch):
-    import wx
     monkeypatch.setattr(wx, "MessageDialog", None)
     gestion.responde_html("<html>500</html>")
     r = modulo.postCreacionActuacionCae({"a": "b"}, "t")
