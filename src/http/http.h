@@ -1,0 +1,116 @@
+// quirova::http: the add-on's blocking HTTP client, plain C++ on libcurl
+// (no Python here; src/pyutil/http_py.h puts it behind the interpreter).
+//
+// How to use it:
+//
+//   namespace qh = quirova::http;
+//   qh::Request req;
+//   req.url = "https://example.org/o/token/";
+//   req.method = qh::Method::post;
+//   req.form = {{"client_id", id}, {"grant_type", "password"}};  // order kept
+//   req.headers = {{"cache-control", "no-cache"}};
+//   try {
+//     qh::Response r = qh::perform(req);   // any status: 200, 401, 500 ...
+//     use(r.status, r.header("content-type"), r.body);
+//   } catch (const qh::Error& e) {
+//     // no reply at all: e.kind says why (resolve, connect, tls, ...),
+//     // e.what() is libcurl's own text, e.code the CURLcode number.
+//   }
+//
+// The body is one of: nothing (GET), `form` sent as
+// application/x-www-form-urlencoded (field order kept, encoded as HTML
+// forms and Python's urlencode do: space as "+", everything but letters,
+// digits and "-._~" as %XX), multipart/form-data when `files` is not empty
+// (one part per `form` field, in order, then one part per file, each with
+// its file name), or `raw_body` sent as it stands.
+//
+// What the transfer does, as the usual clients do it:
+// - redirects are followed (at most `max_redirects`); a 301/302/303 turns a
+//   POST into a GET, custom Authorization headers are not sent to another
+//   host;
+// - proxies come from the environment (http_proxy, https_proxy, all_proxy,
+//   no_proxy, upper-case forms except HTTP_PROXY);
+// - TLS peers are verified against the system's certificate store
+//   (/etc/ssl/certs) and, when set, the CA bundle named by CURL_CA_BUNDLE
+//   or else SSL_CERT_FILE;
+// - there is no time limit: a transfer lasts as long as the peer and the
+//   operating system keep the connection going;
+// - an HTTP error status is a reply like any other (Response::status); only
+//   a transfer that brought no complete reply throws Error.
+//
+// perform() blocks the calling thread and touches no global state besides
+// libcurl's one-time initialisation, so it may run with the interpreter's
+// lock released and from several threads at once.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace quirova::http {
+
+enum class Method { get, post };
+
+using Field = std::pair<std::string, std::string>;  // name, value
+
+// One file of a multipart body: sent as a part named `field` whose
+// filename is `filename` (give it base_name(path)) and whose content is
+// `data`, with type `content_type` (application/octet-stream when empty).
+struct FilePart {
+  std::string field;
+  std::string filename;
+  std::string data;
+  std::string content_type;
+};
+
+struct Request {
+  Method method = Method::get;
+  std::string url;                 // absolute URL, sent as given
+  std::vector<Field> headers;      // sent in order; an empty value is sent empty
+  std::vector<Field> form;         // form fields, in order
+  std::vector<FilePart> files;     // non-empty: multipart/form-data body
+  std::string raw_body;            // used when form and files are empty and method is post
+  std::string user_agent;          // empty: no User-Agent header
+  long max_redirects = 30;         // 0: redirects are not followed
+};
+
+struct Response {
+  long status = 0;                 // final status code
+  std::string reason;              // its reason phrase ("Not Found"), may be empty
+  std::string url;                 // final URL, after redirects
+  std::vector<Field> headers;      // final reply's headers, in order, names as sent
+  std::string body;                // whole body, undecoded
+
+  // Value of the first header named `name` (case-insensitive), or "" .
+  std::string header(const std::string& name) const;
+};
+
+// A transfer that brought no complete reply.
+class Error : public std::runtime_error {
+ public:
+  enum class Kind {
+    bad_request,  // refused before sending: malformed URL, CR/LF in a header, unknown scheme
+    resolve,      // host (or proxy) name not resolved
+    connect,      // connection refused or unreachable
+    tls,          // handshake failed or peer certificate not trusted
+    transfer,     // connection reset, reply cut short or malformed, nothing received
+    redirect,     // too many redirects
+    other,        // anything else libcurl reports
+  };
+  Error(Kind kind, int code, const std::string& message)
+      : std::runtime_error(message), kind(kind), code(code) {}
+  Kind kind;
+  int code;  // CURLcode, 0 for a request refused before libcurl saw it
+};
+
+// Runs the request to completion and returns the final reply; throws Error.
+Response perform(const Request& req);
+
+// Form encoding of name=value pairs joined by "&", like urlencode.
+std::string form_encode(const std::vector<Field>& fields);
+
+// The last component of a path: the text after the last "/".
+std::string base_name(const std::string& path);
+
+}  // namespace quirova::http

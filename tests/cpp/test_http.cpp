@@ -1,0 +1,339 @@
+// The HTTP layer against a real loopback server (POSIX sockets, one thread).
+#include "http/http.h"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace qh = quirova::http;
+
+namespace {
+
+struct Received {
+  std::string method, target, head, body;
+  std::string header(const std::string& name) const {
+    // Case-insensitive search of "\r\nname: value" in the raw head.
+    std::string h = head, n = "\r\n" + name + ":";
+    for (auto& c : h) c = (char)std::tolower((unsigned char)c);
+    for (auto& c : n) c = (char)std::tolower((unsigned char)c);
+    size_t p = h.find(n);
+    if (p == std::string::npos) return "<absent>";
+    size_t b = p + n.size(), e = head.find("\r\n", b);
+    std::string v = head.substr(b, e - b);
+    while (!v.empty() && v[0] == ' ') v.erase(0, 1);
+    return v;
+  }
+};
+
+// Raw reply for a request; "RESET" closes the connection with a reset.
+using Handler = std::function<std::string(const Received&)>;
+
+class Server {
+ public:
+  explicit Server(Handler h) : handler_(std::move(h)) {
+    fd_ = socket(AF_INET, SOCK_STREAM, 0);
+    int one = 1;
+    setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd_, (sockaddr*)&a, sizeof a);
+    listen(fd_, 16);
+    socklen_t len = sizeof a;
+    getsockname(fd_, (sockaddr*)&a, &len);
+    port_ = ntohs(a.sin_port);
+    thread_ = std::thread([this] { loop(); });
+  }
+  ~Server() {
+    stop_ = true;
+    thread_.join();
+    close(fd_);
+  }
+  std::string url(const std::string& path) const {
+    return "http://127.0.0.1:" + std::to_string(port_) + path;
+  }
+  std::vector<Received> received() {
+    std::lock_guard<std::mutex> l(mu_);
+    return got_;
+  }
+
+ private:
+  void loop() {
+    while (!stop_) {
+      pollfd p{fd_, POLLIN, 0};
+      if (poll(&p, 1, 20) <= 0) continue;
+      int c = accept(fd_, nullptr, nullptr);
+      if (c < 0) continue;
+      serve(c);
+    }
+  }
+  void serve(int c) {
+    std::string data;
+    char buf[65536];
+    size_t head_end;
+    while ((head_end = data.find("\r\n\r\n")) == std::string::npos) {
+      ssize_t n = recv(c, buf, sizeof buf, 0);
+      if (n <= 0) return (void)close(c);
+      data.append(buf, n);
+    }
+    Received r;
+    r.head = data.substr(0, head_end + 2);
+    size_t sp = r.head.find(' ');
+    r.method = r.head.substr(0, sp);
+    r.target = r.head.substr(sp + 1, r.head.find(' ', sp + 1) - sp - 1);
+    std::string cl = r.header("content-length");
+    size_t want = cl == "<absent>" ? 0 : std::stoul(cl);
+    r.body = data.substr(head_end + 4);
+    while (r.body.size() < want) {
+      ssize_t n = recv(c, buf, sizeof buf, 0);
+      if (n <= 0) break;
+      r.body.append(buf, n);
+    }
+    {
+      std::lock_guard<std::mutex> l(mu_);
+      got_.push_back(r);
+    }
+    std::string reply = handler_(r);
+    if (reply == "RESET") {
+      linger lg{1, 0};
+      setsockopt(c, SOL_SOCKET, SO_LINGER, &lg, sizeof lg);
+    } else {
+      size_t off = 0;
+      while (off < reply.size()) {
+        ssize_t n = send(c, reply.data() + off, reply.size() - off, MSG_NOSIGNAL);
+        if (n <= 0) break;
+        off += n;
+      }
+    }
+    close(c);
+  }
+  Handler handler_;
+  int fd_;
+  int port_;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+  std::mutex mu_;
+  std::vector<Received> got_;
+};
+
+std::string reply(int status, const std::string& reason, const std::string& body,
+                  const std::string& extra = "") {
+  return "HTTP/1.1 " + std::to_string(status) + " " + reason + "\r\nContent-Length: " +
+         std::to_string(body.size()) + "\r\nConnection: close\r\n" + extra + "\r\n" + body;
+}
+
+// A port on which nothing listens: bound, then closed.
+int closed_port() {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(fd, (sockaddr*)&a, sizeof a);
+  socklen_t len = sizeof a;
+  getsockname(fd, (sockaddr*)&a, &len);
+  close(fd);
+  return ntohs(a.sin_port);
+}
+
+}  // namespace
+
+TEST(HttpForm, EncodesLikeUrlencodeKeepingOrder) {
+  EXPECT_EQ(qh::form_encode({{"z", "1"}, {"a", "2"}}), "z=1&a=2");
+  EXPECT_EQ(qh::form_encode({{"password", "a&b=c+d%e f"}}), "password=a%26b%3Dc%2Bd%25e+f");
+  EXPECT_EQ(qh::form_encode({{"n", "-._~/?\xc3\xb1"}}), "n=-._~%2F%3F%C3%B1");
+  EXPECT_EQ(qh::form_encode({}), "");
+}
+
+TEST(HttpForm, BaseName) {
+  EXPECT_EQ(qh::base_name("/tmp/dir/informe.pdf"), "informe.pdf");
+  EXPECT_EQ(qh::base_name("informe.pdf"), "informe.pdf");
+  EXPECT_EQ(qh::base_name("dir/"), "");
+}
+
+TEST(HttpTransfer, GetReturnsStatusHeadersAndBodyOfAnyStatus) {
+  struct Case { int status; std::string reason, body; };
+  for (const Case& c : std::vector<Case>{{200, "OK", "True"},
+                                          {404, "Not Found", "<html>nope</html>"},
+                                          {500, "Internal Server Error", "{\"e\": 1}"}}) {
+    Server s([&](const Received&) { return reply(c.status, c.reason, c.body, "X-Uno: a b\r\n"); });
+    qh::Request req;
+    req.url = s.url("/esLaVersionActual/f/1");
+    qh::Response r = qh::perform(req);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.reason, c.reason);
+    EXPECT_EQ(r.body, c.body);
+    EXPECT_EQ(r.header("x-uno"), "a b");
+    EXPECT_EQ(r.header("missing"), "");
+    auto got = s.received();
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].method, "GET");
+    EXPECT_EQ(got[0].target, "/esLaVersionActual/f/1");
+    EXPECT_EQ(got[0].body, "");
+  }
+}
+
+TEST(HttpTransfer, PostFormKeepsFieldOrderAndCustomHeaders) {
+  Server s([](const Received&) { return reply(200, "OK", "{}"); });
+  qh::Request req;
+  req.method = qh::Method::post;
+  req.url = s.url("/o/token/");
+  req.form = {{"client_id", "abc"}, {"grant_type", "password"}, {"password", "p&= +%"}};
+  req.headers = {{"cache-control", "no-cache"}, {"Authorization", "Bearer "}, {"X-Empty", ""}};
+  qh::perform(req);
+  auto got = s.received().at(0);
+  EXPECT_EQ(got.method, "POST");
+  EXPECT_EQ(got.body, "client_id=abc&grant_type=password&password=p%26%3D+%2B%25");
+  EXPECT_EQ(got.header("content-type"), "application/x-www-form-urlencoded");
+  EXPECT_EQ(got.header("cache-control"), "no-cache");
+  EXPECT_EQ(got.header("authorization"), "Bearer ");
+  EXPECT_EQ(got.header("x-empty"), "");
+  EXPECT_EQ(got.header("expect"), "<absent>");
+}
+
+TEST(HttpTransfer, MultipartCarriesFieldsThenFileWithItsName) {
+  Server s([](const Received&) { return reply(201, "Created", "{}"); });
+  qh::Request req;
+  req.method = qh::Method::post;
+  req.url = s.url("/gestion/creacionActuacionCaeDesdeVok/");
+  req.form = {{"b", "2"}, {"a", "1"}};
+  std::string bytes("PDF\0\x01\xff", 6);
+  req.files = {{"upload_file", qh::base_name("/tmp/x/informe final.pdf"), bytes, ""}};
+  qh::Response r = qh::perform(req);
+  EXPECT_EQ(r.status, 201);
+  auto got = s.received().at(0);
+  EXPECT_EQ(got.header("content-type").rfind("multipart/form-data; boundary=", 0), 0u);
+  const std::string& b = got.body;
+  size_t pb = b.find("name=\"b\""), pa = b.find("name=\"a\""),
+         pf = b.find("name=\"upload_file\"; filename=\"informe final.pdf\"");
+  ASSERT_NE(pb, std::string::npos);
+  ASSERT_NE(pa, std::string::npos);
+  ASSERT_NE(pf, std::string::npos);
+  EXPECT_LT(pb, pa);
+  EXPECT_LT(pa, pf);
+  EXPECT_NE(b.find(bytes), std::string::npos);
+}
+
+TEST(HttpTransfer, RawPostBodyGoesAsItStands) {
+  Server s([](const Received&) { return reply(200, "OK", ""); });
+  qh::Request req;
+  req.method = qh::Method::post;
+  req.url = s.url("/");
+  req.raw_body = std::string("a\0b", 3);
+  qh::perform(req);
+  auto got = s.received().at(0);
+  EXPECT_EQ(got.body, std::string("a\0b", 3));
+  EXPECT_EQ(got.header("content-type"), "<absent>");
+}
+
+TEST(HttpTransfer, RedirectTurnsPostIntoGetAndGivesFinalReply) {
+  Server s([](const Received& r) {
+    if (r.target == "/start") return reply(302, "Found", "", "Location: /final\r\n");
+    return reply(200, "OK", "final " + r.method, "X-Final: 1\r\n");
+  });
+  qh::Request req;
+  req.method = qh::Method::post;
+  req.url = s.url("/start");
+  req.form = {{"a", "1"}};
+  qh::Response r = qh::perform(req);
+  EXPECT_EQ(r.status, 200);
+  EXPECT_EQ(r.body, "final GET");
+  EXPECT_EQ(r.header("x-final"), "1");
+  EXPECT_EQ(r.header("location"), "");
+  EXPECT_EQ(r.url, s.url("/final"));
+
+  req.max_redirects = 0;
+  r = qh::perform(req);
+  EXPECT_EQ(r.status, 302);
+  EXPECT_EQ(r.header("location"), "/final");
+}
+
+TEST(HttpTransfer, EndlessRedirectsFail) {
+  Server s([](const Received&) { return reply(302, "Found", "", "Location: /again\r\n"); });
+  qh::Request req;
+  req.url = s.url("/again");
+  req.max_redirects = 3;
+  try {
+    qh::perform(req);
+    FAIL() << "no error";
+  } catch (const qh::Error& e) {
+    EXPECT_EQ(e.kind, qh::Error::Kind::redirect);
+  }
+}
+
+TEST(HttpTransfer, LargeBodyArrivesWhole) {
+  std::string big(5 * 1024 * 1024, 'x');
+  big[123456] = 'y';
+  Server s([&](const Received&) { return reply(200, "OK", big); });
+  qh::Request req;
+  req.url = s.url("/big");
+  EXPECT_EQ(qh::perform(req).body, big);
+}
+
+TEST(HttpErrors, FailuresCarryKindCodeAndLibcurlText) {
+  struct Case {
+    std::string name;
+    std::function<std::string()> url;
+    qh::Error::Kind kind;
+    std::string text_part;
+  };
+  Server reset([](const Received&) { return std::string("RESET"); });
+  Server cut([](const Received&) { return std::string("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nshort"); });
+  Server garbage([](const Received&) { return std::string("not http at all\r\n\r\n"); });
+  const int port = closed_port();
+  std::vector<Case> cases = {
+      {"closed port", [&] { return "http://127.0.0.1:" + std::to_string(port) + "/"; },
+       qh::Error::Kind::connect, "onnect"},
+      {"reset", [&] { return reset.url("/"); }, qh::Error::Kind::transfer, ""},
+      {"cut short", [&] { return cut.url("/"); }, qh::Error::Kind::transfer, ""},
+      {"not http", [&] { return garbage.url("/"); }, qh::Error::Kind::transfer, ""},
+      {"no such host", [] { return std::string("http://no-such-host.invalid/"); },
+       qh::Error::Kind::resolve, "resolve"},
+      {"other scheme", [] { return std::string("file:///etc/passwd"); },
+       qh::Error::Kind::bad_request, ""},
+      {"space in URL", [&] { return reset.url("/a b"); }, qh::Error::Kind::bad_request, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    qh::Request req;
+    req.url = c.url();
+    try {
+      qh::perform(req);
+      ADD_FAILURE() << "no error";
+    } catch (const qh::Error& e) {
+      EXPECT_EQ(e.kind, c.kind) << e.what();
+      EXPECT_NE(e.code, 0);
+      EXPECT_NE(std::string(e.what()), "");
+      EXPECT_NE(std::string(e.what()).find(c.text_part), std::string::npos) << e.what();
+    }
+  }
+}
+
+TEST(HttpErrors, RequestsThatCannotBeSentAreRefusedBeforeSending) {
+  Server s([](const Received&) { return reply(200, "OK", ""); });
+  std::vector<qh::Request> bad(4);
+  bad[0].headers = {{"X-A", "v\r\nInjected: 1"}};
+  bad[1].headers = {{"X A", "v"}};
+  bad[2].headers = {{"X-A:", "v"}};
+  bad[3].form = {{"a", "1"}};  // GET with a body
+  for (qh::Request& r : bad) {
+    r.url = s.url("/");
+    try {
+      qh::perform(r);
+      ADD_FAILURE() << "no error";
+    } catch (const qh::Error& e) {
+      EXPECT_EQ(e.kind, qh::Error::Kind::bad_request);
+      EXPECT_EQ(e.code, 0);
+    }
+  }
+  EXPECT_TRUE(s.received().empty());
+}
