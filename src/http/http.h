@@ -66,7 +66,7 @@ struct FilePart {
 
 struct Request {
   Method method = Method::get;
-  std::string url;                 // absolute URL, sent as given
+  std::string url;                 // absolute URL with its scheme, sent as given
   std::vector<Field> headers;      // sent in order; an empty value is sent empty
   std::vector<Field> form;         // form fields, in order
   std::vector<FilePart> files;     // non-empty: multipart/form-data body

@@ -336,4 +336,17 @@ TEST(HttpErrors, RequestsThatCannotBeSentAreRefusedBeforeSending) {
     }
   }
   EXPECT_TRUE(s.received().empty());
+  // No scheme: refused, not guessed as libcurl's command line would.
+  for (const std::string& url : {std::string("o/token/"), s.url("/").substr(7)}) {
+    qh::Request r;
+    r.url = url;
+    try {
+      qh::perform(r);
+      ADD_FAILURE() << "no error for " << url;
+    } catch (const qh::Error& e) {
+      EXPECT_EQ(e.kind, qh::Error::Kind::bad_request) << url;
+      EXPECT_NE(std::string(e.what()).find("no scheme"), std::string::npos) << e.what();
+    }
+  }
+  EXPECT_TRUE(s.received().empty());
 }

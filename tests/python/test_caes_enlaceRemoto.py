@@ -233,7 +233,9 @@ def test_login_with_a_wrong_client_secret(modulo, cuentas, salida):
 
 
 def test_login_with_defaults_is_refused(modulo, cuentas):
-    assert modulo.getToken()["error"] == "invalid_grant"
+    # Empty user and password are sent, and refused as missing.
+    assert modulo.getToken() == {"error": "invalid_request",
+                                 "error_description": "Request is missing username parameter."}
 
 
 def test_login_request_as_sent(modulo, gestion, cuentas):

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "http/http.h"
+#include "pyutil/http_py.h"
 #include "pyutil/module.h"
 #include "pyutil/pyvalue.h"
 
@@ -141,10 +142,7 @@ bool inalcanzable(const qh::Error& e) {
 }
 
 // Runs the request with the interpreter's lock released.
-qh::Response envia(const qh::Request& req) {
-  nb::gil_scoped_release libre;
-  return qh::perform(req);
-}
+qh::Response envia(const qh::Request& req) { return quirova::py::perform_released(req); }
 
 // The reply's text, decoded as the usual Python clients decode it: with the
 // charset of its Content-Type, else with the encoding JSON detects (UTF-8,
@@ -247,7 +245,7 @@ nb::dict sin_conexion() {
 nb::object get_token(const Modulo& mod, nb::handle user, nb::handle password) {
   const std::vector<nb::object> secretos = mod.secretos({password});
   nb::str url = mod.url_cuentas("o/token/");
-  escribe(url, secretos);
+  escribe(url, {});  // the URL comes from the settings, not a secret
 
   qh::Request req;
   req.method = qh::Method::post;
@@ -299,7 +297,7 @@ nb::object consulta(const qh::Request& req, const std::vector<nb::object>& secre
 nb::object comprueba_token(const Modulo& mod, nb::handle token) {
   const std::vector<nb::object> secretos = mod.secretos({token});
   nb::str url = mod.url_cuentas("o/introspect/");
-  escribe(url, secretos);
+  escribe(url, {});  // the URL comes from the settings, not a secret
   qh::Request req;
   req.method = qh::Method::post;
   req.url = utf8(url);
@@ -314,7 +312,7 @@ nb::object comprueba_token(const Modulo& mod, nb::handle token) {
 nb::object get_user_info(const Modulo& mod, nb::handle token) {
   const std::vector<nb::object> secretos = mod.secretos({token});
   nb::str url = mod.url_cuentas("profile");
-  escribe(url, secretos);
+  escribe(url, {});  // the URL comes from the settings, not a secret
   qh::Request req;
   req.method = qh::Method::get;
   req.url = utf8(url);
@@ -344,7 +342,7 @@ nb::object envia_formulario(nb::handle dicc, nb::handle direccionUrl, nb::handle
   } else if (PyErr_Occurred()) {
     throw nb::python_error();
   }
-  req.url = utf8(direccionUrl);
+  req.url = quirova::py::url_text(direccionUrl);
   req.headers = cabeceras(headers);
   qh::Response r;
   try {
