@@ -84,13 +84,17 @@ def run(workdir):
             print("     field %-20s %r" % (nombre, valor))
         for nombre, base, datos in p.ficheros:
             print("     file  %-20s %r, %d bytes" % (nombre, base, len(datos)))
-        print("     Authorization: Bearer <the user's token: %s>"
-              % (p.cabeceras["authorization"] == "Bearer " + token))
+        print("     Authorization: 'Bearer ' and the user's token (not shown): %s"
+              % ("yes" if p.cabeceras["authorization"] == "Bearer " + token else "NO"))
 
         print("\nAction without a token (the service account logs in first):")
+        gestion.responde_json({"id": 4712, "estado": "creada"}, 201)
         with diagnosticos():
             r = enlaceRemoto.postCreacionActuacionCae({"referenciaCatastral": "X"})
         print("-> reply: %r" % (r,))
+        from oauth2_provider.models import AccessToken
+        usado = gestion.ultima.cabeceras["authorization"][len("Bearer "):]
+        print("   sent with a token of %r" % AccessToken.objects.get(token=usado).user.username)
 
         print("\nAccount service unreachable (a closed port):")
         enlaceRemoto.server = puerto_cerrado() + "/"
