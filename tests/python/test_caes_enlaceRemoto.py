@@ -99,8 +99,15 @@ def salida(capfd, request):
         assert secreto not in texto, "a secret reached the output"
 
 
+@pytest.fixture(scope="session")
+def aplicacion_wx():
+    """The process's wx.App, made once before any request (a failed attempt
+    cannot be repeated in the same process)."""
+    return wx.GetApp() or wx.App(False)
+
+
 @pytest.fixture(autouse=True)
-def sin_dialogo_inesperado(monkeypatch):
+def sin_dialogo_inesperado(monkeypatch, aplicacion_wx):
     """A modal dialog nobody closes would stop the run: outside the tests
     that expect one, making a dialog fails at once."""
 
@@ -112,12 +119,11 @@ def sin_dialogo_inesperado(monkeypatch):
 
 
 @pytest.fixture
-def dialogos(monkeypatch):
+def dialogos(monkeypatch, aplicacion_wx):
     """Replaces wx.MessageDialog by a recording subclass of the real one
     under a real wx.App: the dialog is built for real, ShowModal answers OK
     at once instead of waiting.  Returns the list of records (dicts) of the
     dialogs made."""
-    app = wx.GetApp() or wx.App(False)
     hechos = []
 
     class Grabado(MessageDialogReal):
@@ -139,7 +145,7 @@ def dialogos(monkeypatch):
 
     monkeypatch.setattr(wx, "MessageDialog", Grabado)
     yield hechos
-    assert app is wx.GetApp()
+    assert aplicacion_wx is wx.GetApp()
 
 
 def un_dialogo_de_error(dialogos, texto):
@@ -461,6 +467,24 @@ def test_any_status_with_json_is_returned(modulo, gestion, dialogos, estado):
     gestion.responde_json({"detail": "no"}, estado)
     assert modulo.conexion({}, gestion.url + "/", {}) == {"detail": "no"}
     assert dialogos == []
+
+
+@pytest.mark.parametrize("tipo, datos, esperado", [
+    ("application/json", '{"a": "ñ€"}'.encode("utf-8"), "ñ€"),
+    ("application/json; charset=iso-8859-1", '{"a": "ñ"}'.encode("latin-1"), "ñ"),
+    ('text/plain; Charset="cp1252"', '{"a": "€"}'.encode("cp1252"), "€"),
+    # No charset: UTF-8, -16 or -32 as JSON's own detection finds it.
+    ("application/json", '{"a": "ñ€"}'.encode("utf-16"), "ñ€"),
+    ("", '{"a": "ñ€"}'.encode("utf-32-le"), "ñ€"),
+    ("application/json; charset=no-such-charset", '{"a": "ñ€"}'.encode("utf-8"), "ñ€"),
+    # Undecodable bytes become U+FFFD instead of failing.
+    ("application/json", b'{"a": "\xff"}', "\ufffd"),
+])
+def test_reply_text_is_decoded_by_its_charset(modulo, gestion, tipo, datos, esperado):
+    gestion.responde(200, tipo, datos)
+    assert modulo.conexion({}, gestion.url + "/", {}) == {"a": esperado}
+    modulo.server = gestion.url + "/"
+    assert modulo.getUserInfo("tk") == {"a": esperado}
 
 
 def _html(gestion, tmp_path):

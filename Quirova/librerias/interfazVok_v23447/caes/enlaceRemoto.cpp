@@ -151,7 +151,10 @@ nb::str texto_respuesta(const qh::Response& r) {
   nb::bytes cuerpo(r.body.data(), r.body.size());
   // The charset parameter, read by the interpreter's own header parser.
   nb::object cabecera = nb::module_::import_("email.message").attr("Message")();
-  cabecera["content-type"] = nb::str(r.header("content-type").c_str());
+  const std::string tipo = r.header("content-type");
+  nb::object valor = nb::steal(PyUnicode_DecodeLatin1(tipo.data(), (Py_ssize_t)tipo.size(), nullptr));
+  if (!valor.is_valid()) throw nb::python_error();
+  cabecera["content-type"] = valor;
   nb::object codificacion = cabecera.attr("get_content_charset")();
   if (!codificacion.is_none()) {
     try {
