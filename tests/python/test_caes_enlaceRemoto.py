@@ -689,3 +689,41 @@ def test_secrets_echoed_by_a_peer_are_not_written(modulo, cuentas, gestion, dial
     assert len(lineas) == 3 + 3 + 2 + 2
     for i in (1, 2, 4, 5, 7, 9):
         assert OCULTO in lineas[i]
+
+
+def test_demo_section_runs_and_shows_no_secret(tmp_path):
+    # The demo starts and stops its own peers; its whole output, the
+    # module's diagnostics included, holds none of their secrets.
+    codigo = """
+        import contextlib, importlib.util, io, os, sys
+        raiz = sys.argv[1]
+        sys.path.insert(0, os.path.join(raiz, "tests", "python"))
+        from cae_servidor import cuentas
+        servicios = []
+        arranca = cuentas.arranca
+        cuentas.arranca = lambda carpeta: servicios.append(arranca(carpeta)) or servicios[-1]
+        spec = importlib.util.spec_from_file_location(
+            "seccion", os.path.join(raiz, "demo", "sections", "70_cae.py"))
+        seccion = importlib.util.module_from_spec(spec)
+        spec.loader.exec_module(seccion)
+        salida = io.StringIO()
+        with contextlib.redirect_stdout(salida), contextlib.redirect_stderr(salida):
+            seccion.run(sys.argv[2])
+        from oauth2_provider.models import AccessToken, RefreshToken
+        secretos = servicios[0].secretos()
+        secretos += AccessToken.objects.values_list("token", flat=True)
+        secretos += RefreshToken.objects.values_list("token", flat=True)
+        assert len(secretos) >= 4 + 3, secretos
+        texto = salida.getvalue()
+        assert not [s for s in secretos if s in texto], "a secret reached the output"
+        print(texto)
+    """
+    raiz = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+    env = dict(os.environ, PYTHONPATH=os.pathsep.join([STAGE, HOST]))
+    proc = subprocess.run([sys.executable, "-c", textwrap.dedent(codigo), raiz, str(tmp_path)],
+                          capture_output=True, text=True, env=env)
+    assert proc.returncode == 0, proc.stdout + proc.stderr
+    assert "an access token of 30 characters (not shown)" in proc.stdout
+    assert "'Bearer ' and the user's token (not shown): yes" in proc.stdout
+    assert "sent with a token of 'usuarioConsulta'" in proc.stdout
+    assert "Both services stopped." in proc.stdout
