@@ -17,6 +17,11 @@ DEB_PACKAGES := python3 python3-dev python3-venv python3-numpy python3-wxgtk4.0 
                 libgtest-dev libbenchmark-dev xvfb xauth
 PIP_PACKAGES := nanobind==3.1.0 pytest scikit-build-core
 
+# Virtual screen for everything that opens wx windows.  -noreset: the server
+# otherwise resets whenever its last client leaves, and a connection made
+# during the reset can fail.
+XVFB := xvfb-run -a -s "-screen 0 1280x1024x24 -noreset"
+
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
 export QUIROVA_SHARED := $(SHARED)
@@ -56,7 +61,7 @@ test-cpp: build
 	@if [ -x $(BUILD)/quirova_cpp_tests ]; then $(BUILD)/quirova_cpp_tests --gtest_brief=1; fi
 
 test-python: build
-	QUIROVA_STAGE=$(CURDIR)/$(BUILD)/stage xvfb-run -a $(PY) -m pytest -q tests/python
+	QUIROVA_STAGE=$(CURDIR)/$(BUILD)/stage $(XVFB) $(PY) -m pytest -q tests/python
 
 # The whole suite again with address and undefined-behaviour sanitizers.
 SAN_BUILD := $(BUILD)-sanitize
@@ -67,12 +72,12 @@ test-sanitize: deps
 	  $(SAN_BUILD)/quirova_cpp_tests --gtest_brief=1
 	LD_PRELOAD="$(SAN_PRELOAD)" ASAN_OPTIONS=detect_leaks=0 \
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-	  QUIROVA_STAGE=$(CURDIR)/$(SAN_BUILD)/stage xvfb-run -a $(PY) -m pytest -q -p no:cacheprovider tests/python
+	  QUIROVA_STAGE=$(CURDIR)/$(SAN_BUILD)/stage $(XVFB) $(PY) -m pytest -q -p no:cacheprovider tests/python
 
 test: test-cpp test-python test-sanitize
 
 demo: build
-	QUIROVA_STAGE=$(CURDIR)/$(BUILD)/stage $(PY) demo/demo.py
+	QUIROVA_STAGE=$(CURDIR)/$(BUILD)/stage $(XVFB) $(PY) demo/demo.py
 
 bench: build
 	@for b in $(BUILD)/bench_*; do [ -x "$$b" ] && "$$b"; done; true

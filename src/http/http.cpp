@@ -71,20 +71,6 @@ bool has_line_break(const std::string& s) {
   return s.find_first_of(std::string("\r\n\0", 3)) != std::string::npos;
 }
 
-// Whether `url` starts with "<scheme>://" (RFC 3986 scheme characters).
-// libcurl would otherwise guess a scheme for "host/path", which the usual
-// clients refuse.
-bool has_scheme(const std::string& url) {
-  const size_t colon = url.find("://");
-  if (colon == std::string::npos || colon == 0 || !std::isalpha((unsigned char)url[0]))
-    return false;
-  for (size_t i = 1; i < colon; ++i) {
-    const unsigned char c = (unsigned char)url[i];
-    if (!std::isalnum(c) && c != '+' && c != '-' && c != '.') return false;
-  }
-  return true;
-}
-
 bool iequals(const std::string& a, const char* b) {
   const size_t n = std::strlen(b);
   if (a.size() != n) return false;
@@ -204,9 +190,14 @@ Response perform(const Request& req) {
   }
   if (req.url.find('\0') != std::string::npos)
     throw Error(Error::Kind::bad_request, 0, "invalid URL: it holds a NUL character");
-  if (!has_scheme(req.url))
-    throw Error(Error::Kind::bad_request, 0,
-                "invalid URL '" + req.url + "': no scheme supplied (http:// or https://)");
+  // libcurl would guess "http://" for a URL without a scheme and send it
+  // to whatever host the text starts with; the usual clients refuse it.
+  auto starts = [&](const char* scheme) {
+    const size_t n = std::strlen(scheme);
+    return req.url.size() >= n && iequals(req.url.substr(0, n), scheme);
+  };
+  if (!starts("http://") && !starts("https://"))
+    throw Error(Error::Kind::bad_request, 0, "unknown url type (only http and https): '" + req.url + "'");
 
   Easy e;
   if (!e.h) throw Error(Error::Kind::other, CURLE_FAILED_INIT, "curl_easy_init failed");

@@ -66,7 +66,7 @@ struct FilePart {
 
 struct Request {
   Method method = Method::get;
-  std::string url;                 // absolute URL with its scheme, sent as given
+  std::string url;                 // absolute http:// or https:// URL, sent as given
   std::vector<Field> headers;      // sent in order; an empty value is sent empty
   std::vector<Field> form;         // form fields, in order
   std::vector<FilePart> files;     // non-empty: multipart/form-data body
@@ -90,7 +90,7 @@ struct Response {
 class Error : public std::runtime_error {
  public:
   enum class Kind {
-    bad_request,  // refused before sending: malformed URL, CR/LF in a header, unknown scheme
+    bad_request,  // refused before sending: malformed URL, no http/https scheme, CR/LF in a header
     resolve,      // host (or proxy) name not resolved
     connect,      // connection refused or unreachable
     tls,          // handshake failed or peer certificate not trusted

@@ -298,8 +298,6 @@ TEST(HttpErrors, FailuresCarryKindCodeAndLibcurlText) {
       {"not http", [&] { return garbage.url("/"); }, qh::Error::Kind::transfer, ""},
       {"no such host", [] { return std::string("http://no-such-host.invalid/"); },
        qh::Error::Kind::resolve, "resolve"},
-      {"other scheme", [] { return std::string("file:///etc/passwd"); },
-       qh::Error::Kind::bad_request, ""},
       {"space in URL", [&] { return reset.url("/a b"); }, qh::Error::Kind::bad_request, ""},
   };
   for (const Case& c : cases) {
@@ -320,32 +318,21 @@ TEST(HttpErrors, FailuresCarryKindCodeAndLibcurlText) {
 
 TEST(HttpErrors, RequestsThatCannotBeSentAreRefusedBeforeSending) {
   Server s([](const Received&) { return reply(200, "OK", ""); });
-  std::vector<qh::Request> bad(4);
+  std::vector<qh::Request> bad(6);
   bad[0].headers = {{"X-A", "v\r\nInjected: 1"}};
   bad[1].headers = {{"X A", "v"}};
   bad[2].headers = {{"X-A:", "v"}};
   bad[3].form = {{"a", "1"}};  // GET with a body
+  for (size_t i = 0; i < 4; ++i) bad[i].url = s.url("/");
+  bad[4].url = "file:///etc/passwd";
+  bad[5].url = s.url("/").substr(7);  // no scheme: never guessed
   for (qh::Request& r : bad) {
-    r.url = s.url("/");
     try {
       qh::perform(r);
       ADD_FAILURE() << "no error";
     } catch (const qh::Error& e) {
       EXPECT_EQ(e.kind, qh::Error::Kind::bad_request);
       EXPECT_EQ(e.code, 0);
-    }
-  }
-  EXPECT_TRUE(s.received().empty());
-  // No scheme: refused, not guessed as libcurl's command line would.
-  for (const std::string& url : {std::string("o/token/"), s.url("/").substr(7)}) {
-    qh::Request r;
-    r.url = url;
-    try {
-      qh::perform(r);
-      ADD_FAILURE() << "no error for " << url;
-    } catch (const qh::Error& e) {
-      EXPECT_EQ(e.kind, qh::Error::Kind::bad_request) << url;
-      EXPECT_NE(std::string(e.what()).find("no scheme"), std::string::npos) << e.what();
     }
   }
   EXPECT_TRUE(s.received().empty());

@@ -12,12 +12,23 @@ MODULES = [
     "Quirova.librerias.interfazVok_v23447.ISO52016.vidrioSimplificado",
     "Quirova.librerias.interfazVok_v23447.EN13363.pantallasSolares",
     "Quirova.librerias.interfazVok_v23447.transmisionPersianas",
+    "Quirova.librerias.interfazVok_v23447.fraccionCierre",
     "Quirova.librerias.interfazVok_v23447.rentabilidad",
     "Quirova.emisorInforme",
 ]
 
+# Network modules: every request goes to a proxy on a closed loopback port
+# (refused at once, no name lookup), and files land in a temporary folder.
+NETWORK_MODULES = [
+    "Quirova.enlaceRemoto",
+    "Quirova.librerias.miDjangoModel_v122.enlaceRemoto",
+    "Quirova.librerias.interfazVok_v23447.libreriaVOKA.almacenElementos",
+]
+
 FUZZ = r"""
-import builtins, datetime, fractions, importlib, math, random, sys, types
+import builtins, datetime, fractions, importlib, math, os, random, sys, types
+if os.environ.get("QUIROVA_FUZZ_DIR"):
+    os.chdir(os.environ["QUIROVA_FUZZ_DIR"])
 builtins._ = lambda s: s
 import logging
 logging.disable(logging.CRITICAL)
@@ -54,10 +65,18 @@ print(len(funcs), calls)
 """
 
 
-@pytest.mark.parametrize("module", MODULES)
+@pytest.mark.parametrize("module", MODULES + NETWORK_MODULES)
 def test_odd_arguments_never_crash_the_interpreter(module, tmp_path):
     code = "MODULE = %r\nCALLS = 2000\n" % module + FUZZ
     env = {"QUIROVA_DIRECTORIO_DOC": str(tmp_path), "QUIROVA_DIRECTORIO": str(tmp_path)}
+    if module in NETWORK_MODULES:
+        import socket
+        s = socket.socket()
+        s.bind(("127.0.0.1", 0))
+        proxy = "http://127.0.0.1:%d" % s.getsockname()[1]
+        s.close()
+        env.update({"QUIROVA_FUZZ_DIR": str(tmp_path), "http_proxy": proxy,
+                    "https_proxy": proxy, "no_proxy": ""})
     proc = run_python(code, env=env, check=False)
     assert proc.returncode == 0, proc.stderr[-2000:]
     nfuncs, calls = map(int, proc.stdout.split())

@@ -1,0 +1,270 @@
+// Quirova.librerias.interfazVok_v23447.fraccionCierre: the monthly fraction
+// of time the blinds are lowered, per climate zone, activation threshold and
+// orientation.  At import the module declares the model class
+// FraccionCierre on the host's model layer and creates one instance per row
+// of the table it carries (data/fraccionCierre.txt, computed from the
+// building code's reference climate files by genera_fraccion_cierre).  It
+// also computes the same monthly values for any climate file, threshold and
+// surface.
+#include <nanobind/nanobind.h>
+#include <nanobind/stl/string.h>
+
+#include "pyutil/module.h"
+
+#include <cerrno>
+#include <cmath>
+#include <string>
+#include <string_view>
+
+#include "clima/archivo_met.h"
+#include "clima/tabla_fraccion_cierre.h"
+#include "numeric/irradiacion_solar.h"
+#include "pyutil/clase.h"
+#include "pyutil/realargs.h"
+
+namespace quirova::clima {
+extern const std::string_view kTextoFraccionCierre;  // data/fraccionCierre.txt
+}
+
+namespace nb = nanobind;
+namespace ir = quirova::num::irradiacion;
+
+namespace {
+
+constexpr const char* kModulo = "Quirova.librerias.interfazVok_v23447.fraccionCierre";
+
+constexpr const char* kMeses[ir::kMeses] = {"enero",      "febrero", "marzo",     "abril",
+                                            "mayo",       "junio",   "julio",     "agosto",
+                                            "septiembre", "octubre", "noviembre", "diciembre"};
+
+nb::str texto(std::string_view s) { return nb::str(s.data(), s.size()); }
+
+nb::list lista(std::initializer_list<nb::object> v) {
+  nb::list l;
+  for (const auto& o : v) l.append(o);
+  return l;
+}
+
+// FraccionCierre(auxL): the fields from the fifteen texts of a table row,
+// as given, then the model layer's own constructor.
+void construye_fraccion_cierre(nb::handle self, nb::handle auxL, nb::handle model) {
+  nb::object campos = nb::borrow(auxL);
+  self.attr("zonaClimatica") = campos[0];
+  self.attr("umbralActivacionProteccionSolar") = campos[1];
+  self.attr("orientacion") = campos[2];
+  for (int m = 0; m < ir::kMeses; ++m) self.attr(kMeses[m]) = campos[3 + m];
+  model.attr("__init__")(self);
+}
+
+nb::object clase_fraccion_cierre() {
+  nb::module_ models = nb::module_::import_("Quirova.librerias.miDjangoModel_v122.models");
+  nb::object Model = models.attr("Model");
+  nb::object Manager = models.attr("Manager");
+  nb::object ChoiceField = models.attr("ChoiceField");
+  nb::object FloatField = models.attr("FloatField");
+
+  // The class body, in declaration order.
+  nb::dict cuerpo;
+  cuerpo["objects"] = Manager();
+  cuerpo["umbralActivacionProteccionSolar"] = ChoiceField(
+      nb::arg("verbose_name") =
+          "Umbral de radiación incidente sobre el hueco para que se bajen las persinas (W/m²)",
+      nb::arg("default") = 300.0,
+      nb::arg("choices") = lista({nb::float_(200.0), nb::float_(300.0), nb::float_(500.0)}));
+  nb::list orientaciones;
+  for (auto o : quirova::clima::kOrientacionesFraccionCierre) orientaciones.append(texto(o));
+  cuerpo["orientacion"] =
+      ChoiceField(nb::arg("verbose_name") = "Orientación", nb::arg("choices") = orientaciones);
+  nb::list zonas;
+  for (auto z : {"A3",  "A4",  "B3",  "B4",  "C1",  "C2",  "C3",  "C4",     "D1",     "D2",
+                 "D3",  "E1",  "A1c", "A2c", "A3c", "A4c", "B1c", "B2c",    "B3c",    "B4c",
+                 "C1c", "C2c", "C3c", "C4c", "D1c", "D2c", "D3c", "E1c",    "alpha1", "alpha2",
+                 "alpha3", "alpha4"})
+    zonas.append(nb::str(z));
+  cuerpo["zonaClimatica"] =
+      ChoiceField(nb::arg("verbose_name") = "Zona climática", nb::arg("choices") = zonas);
+  for (const char* mes : kMeses)
+    cuerpo[mes] = FloatField(
+        nb::arg("verbose_name") = "Fraccion tiempo persianas bajadas en " + std::string(mes),
+        nb::arg("min") = 0.0, nb::arg("max") = 1.0);
+  cuerpo["__init__"] = nb::cpp_function(
+      [Model](nb::handle self, nb::handle auxL) { construye_fraccion_cierre(self, auxL, Model); },
+      nb::is_method(), nb::arg("auxL"), nb::name("__init__"),
+      "FraccionCierre(auxL): one row of the table.  auxL holds fifteen texts\n"
+      "in the header's column order (zone, threshold, orientation, January to\n"
+      "December); they are stored as given, then the model layer's\n"
+      "constructor registers the instance with the class.  Raises IndexError\n"
+      "for fewer than fifteen fields.");
+  return quirova::py::make_class(
+      "FraccionCierre", nb::make_tuple(Model), cuerpo, kModulo,
+      "Gestiona la fracción del tiempo que están las persianas bajadas, para cada "
+      "orientación, clima, radiación umbral y clima");
+}
+
+// --- on-demand computation -------------------------------------------------
+
+// The file-system path of a str, bytes or path object, as open() takes it
+// (str encoded with the file-system encoding).
+std::string ruta_de(nb::handle archivo) {
+  nb::object bytes = nb::module_::import_("os").attr("fsencode")(archivo);
+  char* datos = nullptr;
+  Py_ssize_t n = 0;
+  if (PyBytes_AsStringAndSize(bytes.ptr(), &datos, &n) != 0) throw nb::python_error();
+  std::string ruta(datos, static_cast<std::size_t>(n));
+  if (ruta.find('\0') != std::string::npos) throw nb::value_error("embedded null byte");
+  return ruta;
+}
+
+double real_finito(nb::handle v, const char* nombre) {
+  const double d = quirova::py::real_arg(v, nombre);
+  if (!std::isfinite(d)) throw nb::value_error((std::string(nombre) + " must be finite").c_str());
+  return d;
+}
+
+[[noreturn]] void lanza_error_lectura(const quirova::clima::ErrorLecturaClima& e,
+                                      nb::handle archivo) {
+  // OSError of the errno's kind (FileNotFoundError, IsADirectoryError, ...),
+  // as open() would raise it.
+  errno = e.codigo();
+  PyErr_SetFromErrnoWithFilenameObject(PyExc_OSError, archivo.ptr());
+  throw nb::python_error();
+}
+
+nb::dict calcula_fracciones_cierre(nb::handle archivoClima, nb::handle umbral,
+                                   nb::handle inclinacion, nb::handle acimut,
+                                   bool convencionesPublicadas, bool redondear) {
+  const std::string ruta = ruta_de(archivoClima);
+  const double u = real_finito(umbral, "umbral");
+  const double beta = real_finito(inclinacion, "inclinacion");
+  const double gamma = real_finito(acimut, "acimut");
+  if (beta < 0.0 || beta > 180.0) throw nb::value_error("inclinacion must be within 0..180 degrees");
+  const ir::Convenciones& conv = convencionesPublicadas ? ir::kTablasPublicadas : ir::kNorma;
+
+  ir::SumasMensuales s;
+  try {
+    nb::gil_scoped_release unlocked;  // reading and 8760 hours of pure C++
+    const quirova::clima::ArchivoMet a = quirova::clima::lee_archivo_met(ruta);
+    s = ir::sumas_mensuales(quirova::clima::horas_radiacion(a), a.latitud, {beta, gamma}, {u},
+                            conv);
+  } catch (const quirova::clima::ErrorLecturaClima& e) {
+    lanza_error_lectura(e, archivoClima);
+  } catch (const quirova::clima::FormatoClimaInvalido& e) {
+    throw nb::value_error(e.what());
+  }
+  nb::list fracciones, irradiacion;
+  for (int m = 0; m < ir::kMeses; ++m) {
+    const double f = s.fraccion(0, m), kwh = s.irradiacion_kwh(m);
+    fracciones.append(redondear ? ir::a_centesimas(f) : f);
+    irradiacion.append(redondear ? ir::a_centesimas(kwh) : kwh);
+  }
+  nb::dict r;
+  r["fracciones"] = fracciones;
+  r["irradiacion"] = irradiacion;
+  return r;
+}
+
+// {label: (tilt, azimuth)} of the table's orientations, in degrees.
+nb::dict dicc_superficies() {
+  nb::dict d;
+  for (auto o : quirova::clima::kOrientacionesFraccionCierre) {
+    const auto s = *ir::superficie_de_etiqueta(o, ir::kTablasPublicadas);
+    d[texto(o)] = nb::make_tuple(s.inclinacion, s.acimut);
+  }
+  return d;
+}
+
+}  // namespace
+
+QUIROVA_MODULE(fraccionCierre, m) {
+  m.doc() =
+      "Monthly fraction of time the blinds are lowered, per climate zone,\n"
+      "activation threshold and orientation.\n\n"
+      "FraccionCierre\n"
+      "    model class of the host's model layer; one instance per table row\n"
+      "    (fields zonaClimatica, umbralActivacionProteccionSolar, orientacion,\n"
+      "    enero ... diciembre, all texts as the table writes them).\n"
+      "listadoInstanciasPersianasBajadas\n"
+      "    FraccionCierre.objects.all() after loading: the 846 rows in order.\n"
+      "encabezadoOrientaciones\n"
+      "    the header's column names after the first.\n"
+      "tablaStr, tablaAux1\n"
+      "    the table text (stripped) and its lines.\n"
+      "diccSuperficiesOrientaciones\n"
+      "    {orientation: (tilt, azimuth)} in degrees, the surfaces of the table's\n"
+      "    rows as calculaFraccionesCierre takes them.\n"
+      "calculaFraccionesCierre(archivoClima, umbral, inclinacion, acimut)\n"
+      "    the monthly fractions and irradiation for any climate file, threshold\n"
+      "    and surface.\n\n"
+      "A fraction is the share of the month's solar irradiation on the opening\n"
+      "received in hours whose irradiance exceeds the threshold, computed from\n"
+      "the hourly reference climate files of the building code with the solar\n"
+      "procedure of EN ISO 52010-1 and the Perez 1990 sky (as the code's\n"
+      "published tables, whose every cell it reproduces).";
+
+  nb::object FraccionCierre = clase_fraccion_cierre();
+  m.attr("FraccionCierre") = FraccionCierre;
+
+  // Loading, step by step with the interpreter's own text operations.
+  nb::str separador("    ");
+  nb::object tablaStr = texto(quirova::clima::kTextoFraccionCierre).attr("strip")();
+  m.attr("tablaStr") = tablaStr;
+  nb::object tablaAux1 = tablaStr.attr("split")("\n");
+  m.attr("tablaAux1") = tablaAux1;
+  nb::list lineas = nb::borrow<nb::list>(tablaAux1);
+  nb::object encabezado = lineas[0].attr("strip")().attr("split")(separador);
+  m.attr("encabezadoOrientaciones") = encabezado[nb::slice(nb::int_(1), nb::none(), nb::none())];
+  for (std::size_t i = 1; i < nb::len(lineas); ++i)
+    FraccionCierre(lineas[i].attr("strip")().attr("split")(separador));
+  m.attr("listadoInstanciasPersianasBajadas") = FraccionCierre.attr("objects").attr("all")();
+
+  m.attr("diccSuperficiesOrientaciones") = dicc_superficies();
+
+  m.def("calculaFraccionesCierre", &calcula_fracciones_cierre, nb::arg("archivoClima"),
+        nb::arg("umbral").none(), nb::arg("inclinacion").none() = 90.0,
+        nb::arg("acimut").none() = 0.0, nb::arg("convencionesPublicadas") = true,
+        nb::arg("redondear") = true,
+        nb::sig("def calculaFraccionesCierre(archivoClima: str | os.PathLike, umbral: float, "
+                "inclinacion: float = 90.0, acimut: float = 0.0, "
+                "convencionesPublicadas: bool = True, redondear: bool = True) "
+                "-> dict[str, list[float]]"),
+        "Monthly fraction of time the blinds are lowered (0 to 1) and monthly\n"
+        "solar irradiation (kWh/m2 per month) on a surface, from an hourly\n"
+        "reference climate file of the building code (.met).\n\n"
+        "  f_m = sum(I_h for the hours h of month m with I_h > umbral) / sum(I_h)\n"
+        "  (0 for a month without sun), H_m = sum(I_h) / 1000\n\n"
+        "I_h is the total irradiance on the surface in hour h (W/m2): beam,\n"
+        "Perez 1990 sky diffuse and ground-reflected with albedo 0.2, the sun's\n"
+        "position after EN ISO 52010-1 from the file's latitude, day and solar\n"
+        "hour, its zenith from the file.  The fraction is weighted by\n"
+        "irradiation, not a count of hours.\n\n"
+        "  archivoClima  path of the climate file (str, bytes or path object)\n"
+        "  umbral        activation threshold, W/m2 (the table has 200, 300, 500)\n"
+        "  inclinacion   tilt of the surface, degrees: 0 horizontal (roof), 90\n"
+        "                vertical (default), up to 180\n"
+        "  acimut        azimuth of the surface, degrees, EN ISO 52010-1: 0 faces\n"
+        "                south (default), +90 east, -90 west, 180 north.  This is\n"
+        "                the physical direction.  The table's labels follow the\n"
+        "                code's published tables, whose east and west are\n"
+        "                swapped: its 'Este', 'SE' and 'NE' rows hold the\n"
+        "                surfaces at acimut -90, -45, -135 and its 'Oeste', 'SO'\n"
+        "                and 'NO' rows those at +90, +45, +135\n"
+        "                (diccSuperficiesOrientaciones gives them all)\n"
+        "  convencionesPublicadas  True (default): compute as the code's published\n"
+        "                tables (day before on the dates 26 March to 28 October,\n"
+        "                fifth Perez clearness bin up to 2.28), so a table\n"
+        "                surface and threshold give the table's values; False:\n"
+        "                EN ISO 52010-1 and Perez 1990 as written (within about\n"
+        "                0.01 of the fractions)\n"
+        "  redondear     True (default): values rounded to two decimals, halves\n"
+        "                away from zero, as the table; False: unrounded\n\n"
+        "Returns {'fracciones': [12 fractions], 'irradiacion': [12 kWh/m2]},\n"
+        "January first.\n\n"
+        "Raises FileNotFoundError (or the OSError of the failure) when the file\n"
+        "cannot be read; ValueError naming the file and line when it is not a\n"
+        "climate file of 8760 hourly lines of 13 fields, for a threshold, tilt\n"
+        "or azimuth that is not finite, or a tilt outside 0..180; TypeError for\n"
+        "a threshold or angle that is not a number.\n\n"
+        "Reference: EN ISO 52010-1:2017, 6.4 and 6.5; R. Perez et al., Modeling\n"
+        "daylight availability and irradiance components from direct and global\n"
+        "irradiance, Solar Energy 44 (1990) 271-289.");
+}

@@ -1,0 +1,366 @@
+// Quirova.librerias.interfazVok_v23447.libreriaVOKA.almacenElementos: the
+// host's construction-element library on top of its table-backed model
+// classes (given as arguments): group and word deletion, element data
+// files, loading element records, and the element server's version check
+// and download.
+#include <nanobind/nanobind.h>
+
+#include "pyutil/archivo.h"
+#include "pyutil/module.h"
+#include "pyutil/pyvalue.h"
+#include "pyutil/remoto.h"
+
+namespace nb = nanobind;
+namespace qp = quirova::py;
+
+namespace {
+
+// Element data files: pickles of plain data; Python 2 byte strings are
+// text of the host's code page.
+const qp::PickleReading kElementFile{"cp1252", true};
+
+bool equals(nb::handle a, const char* text) {
+  const int r = PyObject_RichCompareBool(a.ptr(), nb::str(text).ptr(), Py_EQ);
+  if (r < 0) throw nb::python_error();
+  return r == 1;
+}
+
+bool contains(nb::handle container, nb::handle item) {
+  const int r = PySequence_Contains(container.ptr(), item.ptr());
+  if (r < 0) throw nb::python_error();
+  return r == 1;
+}
+
+bool truth(nb::handle v) {
+  const int r = PyObject_IsTrue(v.ptr());
+  if (r < 0) throw nb::python_error();
+  return r == 1;
+}
+
+// cls(**campos), with the interpreter's own checks on the keywords.
+void construct(nb::handle cls, nb::handle campos) {
+  nb::object kw = nb::steal(PyDict_New());
+  if (!kw.ptr() || PyDict_Merge(kw.ptr(), campos.ptr(), 1) != 0) {
+    if (PyErr_ExceptionMatches(PyExc_AttributeError)) {
+      PyErr_Clear();
+      PyErr_Format(PyExc_TypeError, "%s() argument after ** must be a mapping, not %s",
+                   nb::str(nb::getattr(cls, "__name__", nb::str("?"))).c_str(),
+                   Py_TYPE(campos.ptr())->tp_name);
+    }
+    throw nb::python_error();
+  }
+  PyObject *key, *value;
+  Py_ssize_t pos = 0;
+  while (PyDict_Next(kw.ptr(), &pos, &key, &value)) {
+    if (!PyUnicode_Check(key)) {
+      PyErr_SetString(PyExc_TypeError, "keywords must be strings");
+      throw nb::python_error();
+    }
+  }
+  nb::object args = nb::steal(PyTuple_New(0));
+  PyObject* r = PyObject_Call(cls.ptr(), args.ptr(), kw.ptr());
+  if (!r) throw nb::python_error();
+  Py_DECREF(r);
+}
+
+// The final component of a path: the text after the last backslash or
+// slash.  A value that is not text (no image: None) stays as it is.
+nb::object file_name(nb::handle value) {
+  const bool text = PyUnicode_Check(value.ptr());
+  if (!text && !PyBytes_Check(value.ptr())) return nb::borrow(value);
+  nb::object back = text ? nb::object(nb::str("\\")) : nb::object(nb::bytes("\\", 1));
+  nb::object slash = text ? nb::object(nb::str("/")) : nb::object(nb::bytes("/", 1));
+  const Py_ssize_t a = nb::cast<Py_ssize_t>(value.attr("rfind")(back));
+  const Py_ssize_t b = nb::cast<Py_ssize_t>(value.attr("rfind")(slash));
+  const Py_ssize_t cut = (a > b ? a : b) + 1;
+  nb::object rest = nb::steal(PySequence_GetSlice(value.ptr(), cut, PY_SSIZE_T_MAX));
+  if (!rest.ptr()) throw nb::python_error();
+  return rest;
+}
+
+// Points the class at the module's database file and loads its table when
+// its in-memory table is empty.
+void ensure_loaded(nb::handle cls, nb::handle globales) {
+  nb::setattr(cls, "rutaBaseDatos", qp::global_name(globales, "ruta"));
+  if (nb::len(cls.attr("objects").attr("all")()) == 0) cls.attr("cargaTablaDesdeBBDD")();
+}
+
+nb::object data_file(nb::handle directorioComplemento, nb::handle nombreJson) {
+  return qp::path_join({directorioComplemento, nb::str("bd"), nombreJson});
+}
+
+}  // namespace
+
+QUIROVA_MODULE(almacenElementos, m) {
+  m.doc() =
+      "The host's construction-element library: deleting element groups and\n"
+      "elements by word, element data files (pickle, protocol 0) in the add-on's\n"
+      "folder, loading element records into the host's model classes, and the\n"
+      "element server's version check and data download.\n\n"
+      "DirectorioBD, DirectorioBBDD: the host's documents folder (each read from\n"
+      "a new directorios.BuscaDirectorios()).\n"
+      "ruta, rutaBaseDatos: the element database file, <documents folder>/bbdd.dat.";
+
+  nb::object finder = qp::import("directorios").attr("BuscaDirectorios");
+  nb::object directorioBD = finder().attr("DirectorioDoc");
+  nb::object directorioBBDD = finder().attr("DirectorioDoc");
+  m.attr("DirectorioBD") = directorioBD;
+  m.attr("DirectorioBBDD") = directorioBBDD;
+  // Both names are the same file, joined with the platform's separator.
+  m.attr("ruta") = qp::path_join({directorioBD, nb::str("bbdd.dat")});
+  m.attr("rutaBaseDatos") = qp::path_join({directorioBBDD, nb::str("bbdd.dat")});
+
+  // The functions keep the module's namespace alive and read `ruta` from it
+  // at every call, as Python functions read their globals.
+  nb::dict globales = nb::borrow<nb::dict>(PyModule_GetDict(m.ptr()));
+
+  m.def(
+      "eliminarTodosElementosDeGrupo",
+      [globales](nb::handle nombreGrupoAEliminar, nb::handle clasePadre, nb::handle claseHija) {
+        ensure_loaded(clasePadre, globales);
+        nb::object grupo = clasePadre.attr("objects").attr("get")(nb::arg("nombre") = nombreGrupoAEliminar);
+        ensure_loaded(claseHija, globales);
+        nb::object miembros = claseHija.attr("objects").attr("filter")(nb::arg("grupo") = grupo);
+        for (nb::handle elemento : miembros) elemento.attr("borrarInstanciaEnTablaSqlite")();
+      },
+      nb::arg("nombreGrupoAEliminar").none() = nb::str(""), nb::arg("clasePadre").none() = nb::none(),
+      nb::arg("claseHija").none() = nb::none(),
+      nb::sig("def eliminarTodosElementosDeGrupo(nombreGrupoAEliminar: str = '', "
+              "clasePadre: type | None = None, claseHija: type | None = None) -> None"),
+      "Deletes every element of a group from the database file (the group\n"
+      "itself is kept); returns None.\n\n"
+      "Both classes are pointed at the module's database file `ruta` and their\n"
+      "tables loaded when empty; the group is clasePadre.objects.get(nombre=...),\n"
+      "and each instance of claseHija.objects.filter(grupo=<group>) is deleted\n"
+      "with its borrarInstanciaEnTablaSqlite(), in the order the query gives.\n\n"
+      "Args:\n"
+      "    nombreGrupoAEliminar: name of the group (text), default \"\".\n"
+      "    clasePadre: the host's model class of the groups, default None.\n"
+      "    claseHija: the host's model class of the elements, default None.\n\n"
+      "Returns:\n"
+      "    None.\n\n"
+      "Raises:\n"
+      "    The model layer's error for a missing group (DoesNotExist), before\n"
+      "    anything is deleted; AttributeError for a class that is not a model\n"
+      "    class; the database's errors.\n\n"
+      "Reference: the host's table-backed model layer.");
+
+  m.def(
+      "eliminarTodosElementosConPalabra",
+      [globales](nb::handle palabra, nb::handle clasePadre, nb::handle atributo) {
+        // The empty word occurs in every text: it would delete the whole class.
+        if ((PyUnicode_Check(palabra.ptr()) || PyBytes_Check(palabra.ptr())) && nb::len(palabra) == 0)
+          throw nb::value_error(
+              "eliminarTodosElementosConPalabra: the word is empty, which would delete every "
+              "element of the class; nothing was deleted");
+        ensure_loaded(clasePadre, globales);
+        nb::object todos = clasePadre.attr("objects").attr("all")();
+        for (nb::handle elemento : todos) {
+          nb::object valor = nb::getattr(elemento, atributo);
+          if (contains(valor, palabra)) elemento.attr("borrarInstanciaEnTablaSqlite")();
+        }
+      },
+      nb::arg("palabra").none() = nb::str(""), nb::arg("clasePadre").none() = nb::none(),
+      nb::arg("atributo").none() = nb::str(""),
+      nb::sig("def eliminarTodosElementosConPalabra(palabra: str = '', clasePadre: type | None = None, "
+              "atributo: str = '') -> None"),
+      "Deletes from the database file every element whose text attribute\n"
+      "contains a word; returns None.\n\n"
+      "The class is pointed at the module's database file `ruta` and its table\n"
+      "loaded when empty; each instance of clasePadre.objects.all() whose\n"
+      "attribute `atributo` contains `palabra` (substring test, `palabra in\n"
+      "value`) is deleted with its borrarInstanciaEnTablaSqlite().\n\n"
+      "Args:\n"
+      "    palabra: the word (text), default \"\".\n"
+      "    clasePadre: the host's model class, default None.\n"
+      "    atributo: name of the text attribute to search (text), default \"\".\n\n"
+      "Returns:\n"
+      "    None.\n\n"
+      "Raises:\n"
+      "    ValueError for an empty word (it occurs in every text and would delete\n"
+      "    every element); nothing is deleted.  AttributeError for an attribute\n"
+      "    the elements lack, TypeError for a value that is not text; the\n"
+      "    database's errors.\n\n"
+      "Reference: the host's table-backed model layer.");
+
+  m.def(
+      "guardaInformacionJsonDB",
+      [](nb::handle directorioComplemento, nb::handle nombreJson, nb::handle datosJson) {
+        nb::module_ os = nb::module_::import_("os");
+        nb::object carpeta = qp::path_join({directorioComplemento, nb::str("bd")});
+        if (!truth(os.attr("path").attr("exists")(carpeta)))
+          os.attr("makedirs")(carpeta, nb::arg("exist_ok") = true);
+        nb::object destino = data_file(directorioComplemento, nombreJson);
+        // Serialise first: a value that cannot be pickled leaves no trace.
+        nb::bytes datos = nb::borrow<nb::bytes>(nb::module_::import_("pickle").attr("dumps")(datosJson, 0));
+        try {
+          qp::write_file_atomically(destino, datos);
+        } catch (nb::python_error& e) {
+          // Opening the new file failed because of the folder: name the file
+          // the caller asked for, as opening it directly would.
+          if (e.matches(PyExc_OSError) && !nb::getattr(e.value(), "filename", nb::none()).is_none() &&
+              nb::getattr(e.value(), "filename2", nb::none()).is_none())
+            nb::setattr(e.value(), "filename", destino);
+          throw;
+        }
+      },
+      nb::arg("directorioComplemento").none() = nb::str(""), nb::arg("nombreJson").none() = nb::str(""),
+      nb::arg("datosJson").none() = nb::list(),
+      nb::sig("def guardaInformacionJsonDB(directorioComplemento: str = '', nombreJson: str = '', "
+              "datosJson: object = []) -> None"),
+      "Saves a value to the data file <directorioComplemento>/bd/<nombreJson>;\n"
+      "returns None.\n\n"
+      "The folder is created (with its parents) when missing.  The file holds\n"
+      "the value pickled with protocol 0 (a text protocol; the name says JSON,\n"
+      "the format is pickle).  The file is replaced atomically: the new content\n"
+      "goes to a temporary file in the same folder, flushed to disk, then renamed\n"
+      "over the old file, so a failure (a value that cannot be pickled, a full\n"
+      "disk, a crash) leaves the previous file exactly as it was.\n\n"
+      "Args:\n"
+      "    directorioComplemento: the add-on's folder (path), default \"\".\n"
+      "    nombreJson: file name inside its \"bd\" folder, default \"\".\n"
+      "    datosJson: the value to store (plain data: it is read back by\n"
+      "        extraeInformacionJsonDB), default [].\n\n"
+      "Returns:\n"
+      "    None.\n\n"
+      "Raises:\n"
+      "    OSError (with errno and path) when the folder cannot be created or the\n"
+      "    file cannot be written; pickle.PicklingError / TypeError /\n"
+      "    AttributeError for a value that cannot be pickled.\n\n"
+      "Reference: Python's pickle, protocol 0.");
+
+  m.def(
+      "extraeInformacionJsonDB",
+      [](nb::handle directorioComplemento, nb::handle nombreJson) -> nb::object {
+        return qp::load_pickles(data_file(directorioComplemento, nombreJson), 1, kElementFile)[0];
+      },
+      nb::arg("directorioComplemento").none() = nb::str(""), nb::arg("nombreJson").none() = nb::str(""),
+      nb::sig("def extraeInformacionJsonDB(directorioComplemento: str = '', nombreJson: str = '') -> object"),
+      "Reads the value stored in the data file <directorioComplemento>/bd/<nombreJson>.\n\n"
+      "The file is a pickle written by guardaInformacionJsonDB or by the old\n"
+      "add-on under Python 2, also in Windows text mode (CRLF line ends).  Python\n"
+      "2 byte strings become text decoded as cp1252 (the host's code page);\n"
+      "pickled dates and times keep their exact value.  Only plain data is\n"
+      "accepted: dict, list, tuple, set, text, bytes, numbers, booleans, None,\n"
+      "dates and times, Decimal.\n\n"
+      "Args:\n"
+      "    directorioComplemento: the add-on's folder (path), default \"\".\n"
+      "    nombreJson: file name inside its \"bd\" folder, default \"\".\n\n"
+      "Returns:\n"
+      "    The stored value (the first one in the file).\n\n"
+      "Raises:\n"
+      "    OSError (FileNotFoundError, ...) with errno and path when the file\n"
+      "    cannot be opened; pickle.UnpicklingError for a file that names any\n"
+      "    other class or function (nothing of it is run) or holds bad data;\n"
+      "    EOFError for an empty file.\n\n"
+      "Reference: Python's pickle, protocol 0.");
+
+  m.def(
+      "cargarElementosBD",
+      [globales](nb::handle cls, nb::handle lista, nb::handle kwargs) {
+        nb::setattr(cls, "rutaBaseDatos", qp::global_name(globales, "ruta"));
+        if (!truth(cls.attr("existeTablaSqlite")())) cls.attr("crearTablaSqlite")();
+        nb::object nombre = cls.attr("__name__");
+        const bool tal_cual = equals(nombre, "Material") || equals(nombre, "Compone") ||
+                              equals(nombre, "CerramientoBD") || equals(nombre, "GrupoMaterial");
+        nb::str fields("fields"), imagen("imagen");
+        for (nb::handle registro : lista) {
+          if (!contains(registro, fields)) {
+            construct(cls, registro);
+            continue;
+          }
+          nb::object campos = registro[fields];
+          if (!tal_cual) campos[nb::str("id")] = registro[nb::str("pk")];
+          if (contains(campos, imagen)) campos[imagen] = file_name(campos[imagen]);
+          if (truth(kwargs))
+            for (nb::handle clave : kwargs) campos[clave] = kwargs[clave];
+          construct(cls, campos);
+        }
+        cls.attr("rellenarTablaSqlite")();
+      },
+      nb::arg("cls").none() = nb::str(""), nb::arg("lista").none() = nb::list(),
+      nb::arg("kwargs").none() = nb::dict(),
+      nb::sig("def cargarElementosBD(cls: type = '', lista: list = [], kwargs: dict = {}) -> None"),
+      "Loads element records into a model class and writes its table; returns\n"
+      "None.\n\n"
+      "The class is pointed at the module's database file `ruta`; its table is\n"
+      "created when missing.  For each record, in order: a record with \"fields\"\n"
+      "gets fields[\"id\"] = record[\"pk\"] (except for the classes Material,\n"
+      "Compone, CerramientoBD and GrupoMaterial, whose fields are used as they\n"
+      "come), its \"imagen\" reduced to the file name (the text after the last\n"
+      "backslash or slash), the entries of `kwargs` copied over its fields, and\n"
+      "cls(**fields) constructed; a record without \"fields\" is constructed as\n"
+      "cls(**record).  The records are changed in place.  Last,\n"
+      "cls.rellenarTablaSqlite() writes the table, also for an empty list.\n\n"
+      "Args:\n"
+      "    cls: the host's model class, default \"\".\n"
+      "    lista: element records {\"pk\": ..., \"fields\": {...}} or plain field\n"
+      "        dictionaries, default [].\n"
+      "    kwargs: field values given to every record with \"fields\" (a plain\n"
+      "        dictionary argument), default {}.\n\n"
+      "Returns:\n"
+      "    None.\n\n"
+      "Raises:\n"
+      "    KeyError for a record with \"fields\" but no \"pk\" (class not among the\n"
+      "    four): the records before it are constructed, the table is not\n"
+      "    written.  TypeError for an unknown field or a non-text field name; the\n"
+      "    database's errors.\n\n"
+      "Reference: the host's table-backed model layer.");
+
+  m.def(
+      "OnComprobarVersionBDActual",
+      [](nb::handle server, nb::handle url, nb::handle fabricante, nb::handle versionActual) {
+        return qp::is_current_or_unknown(
+            qp::format_url("%s/%s/%s/%s", {server, url, fabricante, versionActual}));
+      },
+      nb::arg("server").none() = nb::str(""), nb::arg("url").none() = nb::str(""),
+      nb::arg("fabricante").none() = nb::str(""), nb::arg("versionActual").none() = nb::str(""),
+      nb::sig("def OnComprobarVersionBDActual(server: str = '', url: str = '', fabricante: str = '', "
+              "versionActual: str = '') -> bool"),
+      "Asks the element server whether the local element database is current\n"
+      "(bool).\n\n"
+      "GET <server>/<url>/<fabricante>/<versionActual> (each value's text form\n"
+      "inserted verbatim) and compare the whole body with \"True\", exactly: a\n"
+      "line break after it, or \"true\", means not current.\n\n"
+      "Args:\n"
+      "    server: base URL with scheme (text), default \"\".\n"
+      "    url: service path (text), default \"\".\n"
+      "    fabricante: manufacturer (text), default \"\".\n"
+      "    versionActual: the local database version (text), default \"\".\n\n"
+      "Returns:\n"
+      "    True when the body is exactly \"True\", False for any other body, and\n"
+      "    True when the request fails in any way (server unreachable, HTTP error\n"
+      "    status, URL that cannot be sent): the local database is then taken as\n"
+      "    current.\n\n"
+      "Raises:\n"
+      "    Nothing for network or reply problems.\n\n"
+      "Reference: the element server's interface.");
+
+  m.def(
+      "descargaDatosDelServidor",
+      [](nb::handle server, nb::handle fabricante, nb::handle funcionURL) {
+        nb::str url = truth(fabricante) ? qp::format_url("%s/%s/%s", {server, fabricante, funcionURL})
+                                        : qp::format_url("%s/%s", {server, funcionURL});
+        return qp::json_or_empty_list(qp::get_body(url));
+      },
+      nb::arg("server").none() = nb::str(""), nb::arg("fabricante").none() = nb::str(""),
+      nb::arg("funcionURL").none() = nb::str(""),
+      nb::sig("def descargaDatosDelServidor(server: str = '', fabricante: str = '', "
+              "funcionURL: str = '') -> object"),
+      "Downloads element data from the element server; returns the decoded JSON\n"
+      "value.\n\n"
+      "GET <server>/<fabricante>/<funcionURL>, or <server>/<funcionURL> when\n"
+      "fabricante is empty (values inserted verbatim), and decode the body with\n"
+      "json.loads.\n\n"
+      "Args:\n"
+      "    server: base URL with scheme (text), default \"\".\n"
+      "    fabricante: manufacturer (text), default \"\" (none).\n"
+      "    funcionURL: path of the data (text), default \"\".\n\n"
+      "Returns:\n"
+      "    The decoded value, or a new empty list when the body is not valid JSON.\n\n"
+      "Raises:\n"
+      "    urllib.error.HTTPError for an HTTP error status (status in .code),\n"
+      "    urllib.error.URLError (libcurl's text as .reason) when no reply came\n"
+      "    (server unreachable, connection reset, URL that cannot be sent).\n\n"
+      "Reference: the element server's interface.");
+}

@@ -1,0 +1,81 @@
+// Quirova.librerias.miDjangoModel_v122.enlaceRemoto: the version service
+// client: add-on version check, version check of a manufacturer's
+// component, and JSON download.  One blocking GET per call, through the
+// shared HTTP layer (pyutil/remoto.h).
+#include <nanobind/nanobind.h>
+
+#include "pyutil/module.h"
+#include "pyutil/remoto.h"
+
+namespace nb = nanobind;
+namespace qp = quirova::py;
+
+QUIROVA_MODULE(enlaceRemoto, m) {
+  m.doc() =
+      "Client of the add-on's version service: comprobarVersionActualComplemento,\n"
+      "OnComprobarVersionActual and descargaDatosEnJSONDelServidor.  Plain GET\n"
+      "requests without a time limit; arguments are inserted into the URLs\n"
+      "verbatim.  The version checks count every failure as 'current'.";
+
+  m.def(
+      "comprobarVersionActualComplemento",
+      [](nb::handle versionActual, nb::handle nombreComplemento, nb::handle server) {
+        return qp::check_addon_version(versionActual, nombreComplemento, server);
+      },
+      nb::arg("versionActual").none() = nb::str(""), nb::arg("nombreComplemento").none() = nb::str(""),
+      nb::arg("server").none() = nb::str(""),
+      nb::sig("def comprobarVersionActualComplemento(versionActual: str = '', "
+              "nombreComplemento: str = '', server: str = '') -> tuple"),
+      qp::kDocComprobarVersionActualComplemento);
+
+  m.def(
+      "OnComprobarVersionActual",
+      [](nb::handle server, nb::handle fabricante, nb::handle versionActual) {
+        return qp::is_current_or_unknown(
+            qp::format_url("%s/esLaVersionActual/%s/%s", {server, fabricante, versionActual}));
+      },
+      nb::arg("server").none() = nb::str(""), nb::arg("fabricante").none() = nb::str(""),
+      nb::arg("versionActual").none() = nb::str(""),
+      nb::sig("def OnComprobarVersionActual(server: str = '', fabricante: str = '', "
+              "versionActual: str = '') -> bool"),
+      "Asks the version service whether a manufacturer's component is current\n"
+      "(bool).\n\n"
+      "GET <server>/esLaVersionActual/<fabricante>/<versionActual> (arguments\n"
+      "inserted verbatim) and compare the whole body with \"True\", exactly: a\n"
+      "line break after it, or \"true\", means not current.\n\n"
+      "Args:\n"
+      "    server: base URL with scheme, no trailing slash (text), default \"\".\n"
+      "    fabricante: manufacturer (text), default \"\".\n"
+      "    versionActual: version to check (text), default \"\".\n\n"
+      "Returns:\n"
+      "    True when the body is exactly \"True\", False for any other body, and\n"
+      "    True when the request fails in any way (server unreachable, HTTP error\n"
+      "    status, URL that cannot be sent): the component is then taken as\n"
+      "    current.  Nothing is logged.\n\n"
+      "Raises:\n"
+      "    Nothing for network or reply problems.\n\n"
+      "Reference: the version service's interface (esLaVersionActual).");
+
+  m.def(
+      "descargaDatosEnJSONDelServidor",
+      [](nb::handle server, nb::handle funcionURL) {
+        return qp::json_or_empty_list(qp::get_body(qp::format_url("%s/%s", {server, funcionURL})));
+      },
+      nb::arg("server").none() = nb::str(""), nb::arg("funcionURL").none() = nb::str(""),
+      nb::sig("def descargaDatosEnJSONDelServidor(server: str = '', funcionURL: str = '') -> object"),
+      "Downloads a JSON value from the version service; returns the decoded value\n"
+      "(whatever JSON type the service sends).\n\n"
+      "GET <server>/<funcionURL> (arguments inserted verbatim: an empty\n"
+      "funcionURL requests the base URL followed by one slash) and decode the\n"
+      "body with json.loads.\n\n"
+      "Args:\n"
+      "    server: base URL with scheme, no trailing slash (text), default \"\".\n"
+      "    funcionURL: path below it (text), default \"\".\n\n"
+      "Returns:\n"
+      "    The decoded value, or a new empty list when the body is not valid JSON.\n\n"
+      "Raises:\n"
+      "    urllib.error.HTTPError for an HTTP error status (status in .code),\n"
+      "    urllib.error.URLError (libcurl's text as .reason) when no reply came\n"
+      "    (server unreachable, connection reset, URL that cannot be sent).\n\n"
+      "Reference: the version service's interface.");
+}

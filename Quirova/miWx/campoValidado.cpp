@@ -1,0 +1,416 @@
+// Quirova.miWx.campoValidado: CampoValidado, the toolkit's text control with
+// a value check folded into its value accessor, for the host's dialogs.
+//
+// The class is made at import by the toolkit's own metaclass, as a class
+// statement would make it, so isinstance, super(), the toolkit's events and
+// host subclasses behave as with a class written in Python.  Its methods
+// find the class through a cell, as zero-argument super() does, and read the
+// module's globals (wx, tipoLetra) at call time.
+#include <nanobind/nanobind.h>
+
+#include "pyutil/module.h"
+
+#include <algorithm>
+#include <cstring>
+#include <cwchar>
+
+#include "pyutil/clase.h"
+#include "pyutil/pyvalue.h"
+
+namespace nb = nanobind;
+namespace qp = quirova::py;
+
+namespace {
+
+// Attribute and method names, interned once: every read of the control's
+// attributes uses them.
+struct Nombres {
+  PyObject* stringId;
+  PyObject* mensajeError;
+  PyObject* puedeSerVacio;
+  PyObject* longitudMax;
+  PyObject* GetValue;
+  PyObject* getLongitudCorrecta;
+  PyObject* init;
+  PyObject* salto;  // "\n"
+};
+Nombres nombres{};
+
+void interna_nombres() {
+  if (nombres.stringId) return;
+  auto interna = [](const char* s) {
+    PyObject* o = PyUnicode_InternFromString(s);
+    if (!o) throw nb::python_error();
+    return o;
+  };
+  nombres.stringId = interna("stringId");
+  nombres.mensajeError = interna("mensajeError");
+  nombres.puedeSerVacio = interna("puedeSerVacio");
+  nombres.longitudMax = interna("longitudMax");
+  nombres.GetValue = interna("GetValue");
+  nombres.getLongitudCorrecta = interna("getLongitudCorrecta");
+  nombres.init = interna("__init__");
+  nombres.salto = interna("\n");
+}
+
+nb::object atributo(nb::handle self, PyObject* nombre) {
+  PyObject* v = PyObject_GetAttr(self.ptr(), nombre);
+  if (!v) throw nb::python_error();
+  return nb::steal(v);
+}
+
+// self.<nombre>(*args), the method looked up on the instance's class.
+nb::object llama_metodo(nb::handle self, PyObject* nombre, std::initializer_list<nb::handle> args) {
+  // pila[0] is the free slot the offset flag lets the callee borrow.
+  PyObject* pila[4] = {nullptr, self.ptr(), nullptr, nullptr};
+  size_t n = 1;
+  for (nb::handle a : args) pila[1 + n++] = a.ptr();
+  PyObject* r =
+      PyObject_VectorcallMethod(nombre, pila + 1, n | PY_VECTORCALL_ARGUMENTS_OFFSET, nullptr);
+  if (!r) throw nb::python_error();
+  return nb::steal(r);
+}
+
+// What the methods share: the class (set once it exists) and the module's
+// namespace.  Each method holds its own reference to both, as a Python
+// method holds its __class__ cell and its globals.
+struct Contexto {
+  nb::object celda;     // cell holding the class
+  nb::dict globales;    // the module's namespace
+
+  // super(CampoValidado, self).<nombre>: the attribute found after the class
+  // in the order of type(self), bound to self as super() binds it.
+  nb::object del_padre(nb::handle self, PyObject* nombre) const {
+    PyObject* clase = PyCell_GET(celda.ptr());
+    if (!clase) throw nb::type_error("CampoValidado is not defined yet");
+    PyTypeObject* tipo = Py_TYPE(self.ptr());
+    PyObject* mro = tipo->tp_mro;
+    const Py_ssize_t n = mro ? PyTuple_GET_SIZE(mro) : 0;
+    Py_ssize_t i = 0;
+    while (i < n && PyTuple_GET_ITEM(mro, i) != clase) ++i;
+    if (i == n) {  // not an instance: let super() say so
+      PyObject* s = PyObject_CallFunctionObjArgs((PyObject*)&PySuper_Type, clase, self.ptr(), nullptr);
+      if (!s) throw nb::python_error();
+      Py_DECREF(s);
+      throw nb::type_error("super(type, obj): obj must be an instance or subtype of type");
+    }
+    for (++i; i < n; ++i) {
+      PyTypeObject* t = reinterpret_cast<PyTypeObject*>(PyTuple_GET_ITEM(mro, i));
+#if PY_VERSION_HEX >= 0x030C0000
+      nb::object dict = nb::steal(PyType_GetDict(t));  // built-in types keep theirs apart
+#else
+      nb::handle dict(t->tp_dict);
+#endif
+      if (!dict.is_valid()) continue;
+      PyObject* d = PyDict_GetItemWithError(dict.ptr(), nombre);
+      if (!d) {
+        if (PyErr_Occurred()) throw nb::python_error();
+        continue;
+      }
+      nb::object encontrado = nb::borrow(d);  // held: binding may run Python code
+      descrgetfunc get = Py_TYPE(d)->tp_descr_get;
+      if (!get) return encontrado;
+      PyObject* r = get(d, self.ptr(), reinterpret_cast<PyObject*>(tipo));
+      if (!r) throw nb::python_error();
+      return nb::steal(r);
+    }
+    PyErr_Format(PyExc_AttributeError, "'super' object has no attribute '%U'", nombre);
+    throw nb::python_error();
+  }
+};
+
+// f(*args, **kwargs), without building anything when both are empty.
+nb::object llama(nb::handle f, nb::handle args, nb::handle kwargs) {
+  PyObject* r = (PyTuple_GET_SIZE(args.ptr()) == 0 && PyDict_GET_SIZE(kwargs.ptr()) == 0)
+                    ? PyObject_CallNoArgs(f.ptr())
+                    : PyObject_Call(f.ptr(), args.ptr(), kwargs.ptr());
+  if (!r) throw nb::python_error();
+  return nb::steal(r);
+}
+
+// Pops `clave` from kwargs into self.<clave>; when absent, sets `defecto`
+// unless `defecto` is null (the attribute is then left unset).
+void toma_palabra(nb::handle self, nb::handle kwargs, PyObject* clave, PyObject* defecto) {
+  PyObject* v = PyDict_GetItemWithError(kwargs.ptr(), clave);
+  if (!v && PyErr_Occurred()) throw nb::python_error();
+  if (v) {
+    nb::object valor = nb::borrow(v);
+    if (PyDict_DelItem(kwargs.ptr(), clave) < 0) throw nb::python_error();
+    if (PyObject_SetAttr(self.ptr(), clave, valor.ptr()) < 0) throw nb::python_error();
+  } else if (defecto) {
+    if (PyObject_SetAttr(self.ptr(), clave, defecto) < 0) throw nb::python_error();
+  }
+}
+
+// Line feeds in n code units of width T (memchr, or wmemchr for 4-byte
+// units: the modules are built for size, and these are the C library's
+// vectorised searches).  Long
+// texts are counted with the interpreter released: the text is immutable
+// and held by the caller.
+template <typename T>
+Py_ssize_t cuenta_saltos(const void* datos, Py_ssize_t n) {
+  auto cuenta = [datos, n]() -> Py_ssize_t {
+    if constexpr (sizeof(T) == 1) {
+      const char* p = static_cast<const char*>(datos);
+      const char* fin = p + n;
+      Py_ssize_t k = 0;
+      while (p < fin) {
+        const void* q = std::memchr(p, '\n', static_cast<size_t>(fin - p));
+        if (!q) break;
+        ++k;
+        p = static_cast<const char*>(q) + 1;
+      }
+      return k;
+    } else if constexpr (sizeof(T) == sizeof(wchar_t)) {
+      const wchar_t* p = static_cast<const wchar_t*>(datos);
+      const wchar_t* fin = p + n;
+      Py_ssize_t k = 0;
+      while (p < fin) {
+        const wchar_t* q = std::wmemchr(p, L'\n', static_cast<size_t>(fin - p));
+        if (!q) break;
+        ++k;
+        p = q + 1;
+      }
+      return k;
+    } else {
+      const T* p = static_cast<const T*>(datos);
+      return static_cast<Py_ssize_t>(std::count(p, p + n, T('\n')));
+    }
+  };
+  if (n < (Py_ssize_t(1) << 20)) return cuenta();
+  nb::gil_scoped_release libre;
+  return cuenta();
+}
+
+// Number of characters and number of lines (line feeds plus one) of a text:
+// str and bytes are read directly, anything else through len(value) and
+// value.split("\n").
+void medida(nb::handle value, Py_ssize_t& caracteres, Py_ssize_t& lineas) {
+  PyObject* v = value.ptr();
+  if (PyUnicode_Check(v)) {
+    caracteres = PyUnicode_GET_LENGTH(v);
+    const void* datos = PyUnicode_DATA(v);
+    switch (PyUnicode_KIND(v)) {
+      case PyUnicode_1BYTE_KIND: lineas = cuenta_saltos<Py_UCS1>(datos, caracteres) + 1; break;
+      case PyUnicode_2BYTE_KIND: lineas = cuenta_saltos<Py_UCS2>(datos, caracteres) + 1; break;
+      default: lineas = cuenta_saltos<Py_UCS4>(datos, caracteres) + 1; break;
+    }
+  } else if (PyBytes_Check(v)) {
+    caracteres = PyBytes_GET_SIZE(v);
+    lineas = cuenta_saltos<char>(PyBytes_AS_STRING(v), caracteres) + 1;
+  } else {
+    caracteres = PyObject_Length(v);
+    if (caracteres < 0) throw nb::python_error();
+    nb::object piezas = value.attr("split")(nb::handle(nombres.salto));
+    lineas = PyObject_Length(piezas.ptr());
+    if (lineas < 0) throw nb::python_error();
+  }
+}
+
+bool longitud_correcta(nb::handle longitudMax, nb::handle value) {
+  Py_ssize_t caracteres = 0, lineas = 0;
+  medida(value, caracteres, lineas);
+  const double longitud = static_cast<double>(caracteres) + 100.0 * static_cast<double>(lineas);
+  // longitud > longitudMax, compared by the interpreter (ints, floats and
+  // numeric objects as in Python; text raises TypeError).
+  nb::float_ l(longitud);
+  PyObject* mayor = PyObject_RichCompare(l.ptr(), longitudMax.ptr(), Py_GT);
+  if (!mayor) throw nb::python_error();
+  const int verdad = PyObject_IsTrue(mayor);
+  Py_DECREF(mayor);
+  if (verdad < 0) throw nb::python_error();
+  return !verdad;
+}
+
+bool es_verdad(nb::handle v) {
+  const int r = PyObject_IsTrue(v.ptr());
+  if (r < 0) throw nb::python_error();
+  return r != 0;
+}
+
+// Whether `valor` equals the empty text (by length for str, else by the
+// interpreter's equality).
+bool es_vacio(nb::handle valor) {
+  if (PyUnicode_CheckExact(valor.ptr())) return PyUnicode_GET_LENGTH(valor.ptr()) == 0;
+  return valor.equal(nb::str(""));
+}
+
+nb::object get_value(const Contexto& ctx, nb::handle self, nb::handle args, nb::handle kwargs) {
+  nb::object valor = llama(ctx.del_padre(self, nombres.GetValue), args, kwargs);
+  if (atributo(self, nombres.mensajeError).is_none()) return valor;
+
+  if (es_vacio(valor)) {
+    nb::object puede = atributo(self, nombres.puedeSerVacio);
+    if (puede.equal(nb::handle(Py_False))) return nb::none();
+    if (puede.equal(nb::handle(Py_True))) return valor;
+  }
+  nb::object longitudMax = atributo(self, nombres.longitudMax);
+  if (!longitudMax.is_none()) {
+    // Through the instance, so a subclass's rule takes part.
+    nb::object ok = llama_metodo(self, nombres.getLongitudCorrecta, {longitudMax, valor});
+    return es_verdad(ok) ? valor : nb::none();
+  }
+  return valor;
+}
+
+// Sets the font preset (point size, weight) with the face tipoLetra.
+void pon_fuente(const Contexto& ctx, nb::handle self, int puntos, const char* peso) {
+  nb::object wx = qp::global_name(ctx.globales, "wx");
+  nb::object cara = qp::global_name(ctx.globales, "tipoLetra");
+  nb::object fuente = wx.attr("Font")(puntos, wx.attr("FONTFAMILY_SWISS"),
+                                      wx.attr("FONTSTYLE_NORMAL"), wx.attr(peso), false, cara);
+  self.attr("SetFont")(fuente);
+}
+
+}  // namespace
+
+QUIROVA_MODULE(campoValidado, m) {
+  m.doc() =
+      "Validated text control for the host's dialogs.\n\n"
+      "CampoValidado\n"
+      "    wx.TextCtrl whose GetValue answers None when the content breaks the\n"
+      "    control's rules (mensajeError, puedeSerVacio, longitudMax), with two\n"
+      "    font presets (title, normal) in the host's face tipoLetra.\n"
+      "tipoLetra\n"
+      "    the font face, Brisolt.rutasFijas.tipoLetra as found at import.\n"
+      "wx\n"
+      "    the GUI toolkit module.";
+
+  // The toolkit and the host's font face, bound at import like the
+  // statements `import wx` and `from Brisolt.rutasFijas import tipoLetra`.
+  nb::object wx = qp::import("wx");
+  nb::object rutas = qp::import("Brisolt.rutasFijas");
+  PyObject* cara = PyObject_GetAttrString(rutas.ptr(), "tipoLetra");
+  if (!cara) {
+    if (!PyErr_ExceptionMatches(PyExc_AttributeError)) throw nb::python_error();
+    PyErr_Clear();  // the import statement's own error
+    PyErr_SetString(PyExc_ImportError,
+                    "cannot import name 'tipoLetra' from 'Brisolt.rutasFijas'");
+    throw nb::python_error();
+  }
+  nb::object tipoLetra = nb::steal(cara);
+  m.attr("wx") = wx;
+  m.attr("tipoLetra") = tipoLetra;
+
+  interna_nombres();
+  PyObject* celda = PyCell_New(nullptr);
+  if (!celda) throw nb::python_error();
+  Contexto ctx{nb::steal(celda), nb::borrow<nb::dict>(PyModule_GetDict(m.ptr()))};
+
+  nb::object init = nb::cpp_function(
+      [ctx](nb::handle self, nb::args args, nb::kwargs kwargs) {
+        toma_palabra(self, kwargs, nombres.stringId, nullptr);
+        toma_palabra(self, kwargs, nombres.mensajeError, Py_None);
+        toma_palabra(self, kwargs, nombres.puedeSerVacio, Py_None);
+        toma_palabra(self, kwargs, nombres.longitudMax, Py_None);
+        llama(ctx.del_padre(self, nombres.init), args, kwargs);
+      },
+      nb::is_method(), nb::name("__init__"),
+      nb::sig("def __init__(self, *args, **kwargs) -> None"),
+      "Creates the control.\n\n"
+      "Keyword arguments taken by the control (the toolkit never sees them),\n"
+      "in this order:\n"
+      "  stringId       identifier kept for the host; when absent the attribute\n"
+      "                 is not set at all\n"
+      "  mensajeError   error message kept for the host (default None); None\n"
+      "                 means the content is never checked\n"
+      "  puedeSerVacio  whether an empty field is acceptable: True, False or\n"
+      "                 None (default, not stated); compared by equality\n"
+      "  longitudMax    largest approximate length (see getLongitudCorrecta),\n"
+      "                 None (default) for no limit\n"
+      "The four attributes exist before the base constructor runs.  Every other\n"
+      "positional and keyword argument goes unchanged to wx.TextCtrl (parent,\n"
+      "id, value, pos, size, style, validator, name).\n\n"
+      "Raises whatever wx.TextCtrl raises for its own arguments (TypeError for\n"
+      "an unknown keyword).  Needs a running wx.App, as every control does.\n\n"
+      "Reference: wxPython 4, wx.TextCtrl.__init__.");
+
+  nb::object get = nb::cpp_function(
+      [ctx](nb::handle self, nb::args args, nb::kwargs kwargs) {
+        return get_value(ctx, self, args, kwargs);
+      },
+      nb::is_method(), nb::name("GetValue"),
+      nb::sig("def GetValue(self, *args, **kwargs) -> str | None"),
+      "The content as text when it is acceptable, None when it is not.\n\n"
+      "The content is read through the base accessor (the arguments are passed\n"
+      "on to it).  Then:\n"
+      "  mensajeError is None                  -> the content, unchecked\n"
+      "  empty and puedeSerVacio == False      -> None\n"
+      "  empty and puedeSerVacio == True       -> the empty text\n"
+      "  longitudMax is not None               -> the content if\n"
+      "      self.getLongitudCorrecta(longitudMax, content), else None\n"
+      "  otherwise                             -> the content\n"
+      "An empty field with puedeSerVacio None counts as one line (100) under\n"
+      "the length rule.\n\n"
+      "Returns str or None.  Raises nothing for invalid content (None is the\n"
+      "only signal); TypeError when longitudMax cannot be compared with a\n"
+      "number.\n\n"
+      "Reference: wxPython 4, wx.TextCtrl.GetValue.");
+
+  nb::object titulo = nb::cpp_function(
+      [ctx](nb::handle self) { pon_fuente(ctx, self, 12, "FONTWEIGHT_BOLD"); },
+      nb::is_method(), nb::name("SetFormatoTextoTitulo"),
+      nb::sig("def SetFormatoTextoTitulo(self) -> None"),
+      "Sets the title font on the control: face tipoLetra, 12 points, swiss\n"
+      "(sans-serif) family, normal style, bold, not underlined.\n\n"
+      "Returns None.  Raises NameError if the module's tipoLetra was deleted.\n\n"
+      "Reference: wxPython 4, wx.Font and wx.Window.SetFont.");
+
+  nb::object normal = nb::cpp_function(
+      [ctx](nb::handle self) { pon_fuente(ctx, self, 10, "FONTWEIGHT_NORMAL"); },
+      nb::is_method(), nb::name("SetFormatoTextoNormal"),
+      nb::sig("def SetFormatoTextoNormal(self) -> None"),
+      "Sets the normal font on the control: face tipoLetra, 10 points, swiss\n"
+      "(sans-serif) family, normal style, normal weight, not underlined.\n\n"
+      "Returns None.  Raises NameError if the module's tipoLetra was deleted.\n\n"
+      "Reference: wxPython 4, wx.Font and wx.Window.SetFont.");
+
+  nb::object longitud = nb::cpp_function(
+      [](nb::handle, nb::handle longitudMax, nb::handle value) {
+        return longitud_correcta(longitudMax, value);
+      },
+      nb::is_method(), nb::name("getLongitudCorrecta"), nb::arg("longitudMax").none(),
+      nb::arg("value").none(),
+      nb::sig("def getLongitudCorrecta(self, longitudMax, value) -> bool"),
+      "Whether the approximate length of a text stays within a limit\n"
+      "(length in characters, lines weighing 100 each).\n\n"
+      "  L = number of characters + 100.0 * number of lines\n"
+      "where the number of lines is the number of line feeds plus one (a text\n"
+      "without line feed has one line).\n\n"
+      "  longitudMax  the limit, in the same units as L (int or float)\n"
+      "  value        the text (str; bytes are read as byte text)\n\n"
+      "Returns False if L > longitudMax, True otherwise (a length equal to the\n"
+      "limit is accepted): 20 characters on one line give 120, 30 characters\n"
+      "on two lines (the line feed included) give 230.\n"
+      "Raises TypeError when value has no length or cannot be split at \"\\n\",\n"
+      "or when longitudMax cannot be compared with a float.\n\n"
+      "Reference: the host's length rule for dialog fields (a line counts as\n"
+      "100 characters).");
+
+  nb::object leer_correcto = nb::cpp_function(
+      [](nb::handle self) { return !llama_metodo(self, nombres.GetValue, {}).is_none(); },
+      nb::name("esCorrecto"), nb::sig("def esCorrecto(self) -> bool"));
+  nb::object esCorrecto = qp::import("builtins").attr("property")(
+      leer_correcto, nb::none(), nb::none(),
+      "True when GetValue() would return text, False when it would return\n"
+      "None (read-only).");
+
+  nb::dict cuerpo;  // in the order the class defines its members
+  cuerpo["__init__"] = init;
+  cuerpo["GetValue"] = get;
+  cuerpo["SetFormatoTextoTitulo"] = titulo;
+  cuerpo["SetFormatoTextoNormal"] = normal;
+  cuerpo["getLongitudCorrecta"] = longitud;
+  cuerpo["esCorrecto"] = esCorrecto;
+  nb::object clase = qp::make_class(
+      "CampoValidado", nb::make_tuple(wx.attr("TextCtrl")), cuerpo, "Quirova.miWx.campoValidado",
+      "Text control of the host's dialogs that checks its own content.\n\n"
+      "A wx.TextCtrl whose GetValue answers None instead of the text when the\n"
+      "content breaks the control's rules, so a dialog learns in one call\n"
+      "whether the field is acceptable.  Attributes, set from keywords of the\n"
+      "same name: stringId (not set when not given), mensajeError,\n"
+      "puedeSerVacio, longitudMax (None when not given).  The host may change\n"
+      "them at any time; the next GetValue uses the new values.");
+  m.attr("CampoValidado") = clase;
+  PyCell_Set(ctx.celda.ptr(), clase.ptr());
+}

@@ -1,0 +1,42 @@
+// The element and version services' calls, shared by the modules
+// almacenElementos, miDjangoModel_v122.enlaceRemoto and the root
+// enlaceRemoto.  Requests go through the HTTP layer as the interpreter's
+// URL opener would make them (pyutil/http_py.h): a plain GET, no time
+// limit, urllib.error.HTTPError / URLError on failure.
+#pragma once
+
+#include <nanobind/nanobind.h>
+
+#include <initializer_list>
+
+namespace quirova::py {
+
+namespace nb = nanobind;
+
+// pattern % (args...), the interpreter's own formatting: each value's
+// text form inserted verbatim, nothing escaped.
+nb::str format_url(const char* pattern, std::initializer_list<nb::handle> args);
+
+// The whole body of a GET of `url` (a str) as bytes; HTTPError / URLError
+// reach the caller.
+nb::bytes get_body(nb::handle url);
+
+// json.loads(body), or a new empty list when the body is not valid JSON
+// (any ValueError: bad syntax, bad UTF-8).
+nb::object json_or_empty_list(nb::handle body);
+
+// True when a GET of `url` answers exactly the four bytes "True", false for
+// any other body, and true when the request fails in any way (no reply,
+// HTTP error status): the caller's copy is then taken as current.
+bool is_current_or_unknown(nb::handle url);
+
+// The add-on version check (pair is-current, download URL) of the version
+// service at host `server`; (True, "") after any failure, which is logged
+// as the warning "Exception" with its traceback.
+nb::object check_addon_version(nb::handle versionActual, nb::handle nombreComplemento,
+                               nb::handle server);
+
+// Docstrings shared by the modules that expose these calls.
+extern const char* const kDocComprobarVersionActualComplemento;
+
+}  // namespace quirova::py

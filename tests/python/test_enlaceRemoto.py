@@ -1,0 +1,277 @@
+"""Version service client (Quirova.enlaceRemoto and
+miDjangoModel_v122.enlaceRemoto) against a real loopback server."""
+import importlib
+import json
+import logging
+import os
+import subprocess
+import urllib.error
+import urllib.parse
+
+import pytest
+
+from servidor_http import ServidorHttp, contexto_tls, puerto_cerrado
+
+RAIZ = importlib.import_module("Quirova.enlaceRemoto")
+REMOTO = importlib.import_module("Quirova.librerias.miDjangoModel_v122.enlaceRemoto")
+
+URL_DESCARGA = "http://descargas.example/Quirova-2.1.exe"
+
+
+@pytest.fixture(autouse=True)
+def sin_proxy(monkeypatch):
+    for v in ("http_proxy", "https_proxy", "all_proxy", "HTTPS_PROXY", "ALL_PROXY", "no_proxy",
+              "NO_PROXY"):
+        monkeypatch.delenv(v, raising=False)
+
+
+@pytest.fixture
+def srv():
+    s = ServidorHttp()
+    yield s
+    s.cierra()
+
+
+def ruta_version(nombre, version):
+    return "/controlUsoComplemento/comprobarVersion/%s/%s" % (nombre, version)
+
+
+# -- comprobarVersionActualComplemento (both modules) -----------------------
+
+@pytest.mark.parametrize("modulo", [RAIZ, REMOTO], ids=["raiz", "miDjangoModel"])
+@pytest.mark.parametrize("cuerpo, esperado", [
+    ({"esVersionActual": True, "urlVersionActual": URL_DESCARGA}, (True, URL_DESCARGA)),
+    ({"esVersionActual": False, "urlVersionActual": URL_DESCARGA}, (False, URL_DESCARGA)),
+    ({"esVersionActual": "False", "urlVersionActual": URL_DESCARGA}, ("False", URL_DESCARGA)),
+    ({"esVersionActual": 0, "urlVersionActual": None, "otro": [1]}, (0, None)),
+])
+def test_version_reply_members_returned_unchanged(modulo, srv, cuerpo, esperado, caplog):
+    srv.responde(ruta_version("Quirova", "2.0"), json.dumps(cuerpo))
+    with caplog.at_level(logging.WARNING):
+        r = modulo.comprobarVersionActualComplemento("2.0", "Quirova", srv.hostport)
+    assert r == esperado and type(r[0]) is type(esperado[0])
+    assert srv.rutas() == [ruta_version("Quirova", "2.0")]
+    assert srv.recibidas[0][0] == "GET"
+    assert caplog.records == []
+
+
+@pytest.mark.parametrize("modulo", [RAIZ, REMOTO], ids=["raiz", "miDjangoModel"])
+@pytest.mark.parametrize("caso, error", [
+    ("puerto cerrado", urllib.error.URLError),
+    ("404 con JSON", urllib.error.HTTPError),
+    ("500 con JSON", urllib.error.HTTPError),
+    ("no es JSON", json.JSONDecodeError),
+    ("sin miembros", KeyError),
+    ("sin urlVersionActual", KeyError),
+    ("lista JSON", TypeError),
+    ("conexion cortada", urllib.error.URLError),
+    ("servidor con esquema", urllib.error.URLError),
+    ("espacio en la URL", urllib.error.URLError),
+])
+def test_version_check_failures_count_as_current_and_are_logged(modulo, srv, caso, error, caplog):
+    ok = json.dumps({"esVersionActual": False, "urlVersionActual": URL_DESCARGA})
+    server, version = srv.hostport, "2.0"
+    ruta = ruta_version("Quirova", version)
+    if caso == "puerto cerrado":
+        server = "127.0.0.1:%d" % puerto_cerrado()
+    elif caso == "404 con JSON":
+        srv.responde(ruta, ok, estado=404)
+    elif caso == "500 con JSON":
+        srv.responde(ruta, ok, estado=500)
+    elif caso == "no es JSON":
+        srv.responde(ruta, "<html><body>Error</body></html>")
+    elif caso == "sin miembros":
+        srv.responde(ruta, "{}")
+    elif caso == "sin urlVersionActual":
+        srv.responde(ruta, '{"esVersionActual": false}')
+    elif caso == "lista JSON":
+        srv.responde(ruta, "[false]")
+    elif caso == "conexion cortada":
+        srv.corta(ruta)
+    elif caso == "servidor con esquema":
+        server = srv.url  # http://http://127.0.0.1:port/...
+        srv.responde(ruta, ok)
+    elif caso == "espacio en la URL":
+        version = "2.0 beta"
+        srv.responde(ruta_version("Quirova", version), ok)
+    with caplog.at_level(logging.WARNING):
+        r = modulo.comprobarVersionActualComplemento(version, "Quirova", server)
+    assert r == (True, "")
+    assert [(rec.levelname, rec.getMessage()) for rec in caplog.records] == [("WARNING", "Exception")]
+    exc_type, exc, _ = caplog.records[0].exc_info
+    assert isinstance(exc, error)
+    assert "Traceback" in caplog.text
+    if isinstance(exc, urllib.error.HTTPError):
+        assert exc.code in (404, 500)
+
+
+def test_version_check_defaults_are_empty_text_and_fail_as_current(caplog):
+    with caplog.at_level(logging.WARNING):
+        assert RAIZ.comprobarVersionActualComplemento() == (True, "")
+    assert caplog.records[0].getMessage() == "Exception"
+
+
+def test_version_check_inserts_arguments_verbatim(srv):
+    # Slashes are not escaped: they add path segments.
+    srv.responde("/controlUsoComplemento/comprobarVersion/a/b/c", json.dumps(
+        {"esVersionActual": True, "urlVersionActual": ""}))
+    assert REMOTO.comprobarVersionActualComplemento("c", "a/b", srv.hostport) == (True, "")
+    assert srv.rutas() == ["/controlUsoComplemento/comprobarVersion/a/b/c"]
+
+
+def test_non_ascii_arguments_are_sent_as_the_opener_encodes_them(srv):
+    r = REMOTO.comprobarVersionActualComplemento("1.0", "Cañón", srv.hostport)
+    assert r == (True, "")  # 404 from the server
+    (ruta,) = srv.rutas()
+    assert urllib.parse.unquote(ruta) == ruta_version("Cañón", "1.0")
+
+
+# -- OnComprobarVersionActual -------------------------------------------------
+
+@pytest.mark.parametrize("caso, esperado", [
+    ("True", True),
+    ("True\n", False),
+    ("true", False),
+    ("False", False),
+    ("", False),
+    (" True", False),
+    ('"True"', False),
+    ("<html>True</html>", False),
+    ("estado 404", True),
+    ("estado 500", True),
+    ("estado 401 con True", True),
+    ("puerto cerrado", True),
+    ("conexion cortada", True),
+    ("espacio en la URL", True),
+])
+def test_component_version_check(srv, caso, esperado, caplog):
+    server, version = srv.url, "1.0"
+    ruta = "/esLaVersionActual/acme/1.0"
+    if caso == "estado 404":
+        srv.responde(ruta, "True", estado=404)
+    elif caso == "estado 500":
+        srv.responde(ruta, "False", estado=500)
+    elif caso == "estado 401 con True":
+        srv.responde(ruta, "True", estado=401)
+    elif caso == "puerto cerrado":
+        server = "http://127.0.0.1:%d" % puerto_cerrado()
+    elif caso == "conexion cortada":
+        srv.corta(ruta)
+    elif caso == "espacio en la URL":
+        version = "1 .0"
+    else:
+        srv.responde(ruta, caso)
+    with caplog.at_level(logging.DEBUG):
+        r = REMOTO.OnComprobarVersionActual(server, "acme", version)
+    assert r is esperado
+    assert caplog.records == []  # nothing is logged
+
+
+def test_component_version_check_url_and_keywords(srv):
+    srv.responde("/base/esLaVersionActual/acme/3", "True")
+    assert REMOTO.OnComprobarVersionActual(versionActual="3", fabricante="acme",
+                                           server=srv.url + "/base") is True
+    assert srv.rutas() == ["/base/esLaVersionActual/acme/3"]
+
+
+# -- descargaDatosEnJSONDelServidor -------------------------------------------
+
+def test_download_decodes_any_json_value(srv):
+    for ruta, valor in [("/lista", [1, "ñ", None]), ("/objeto", {"a": {"b": 1.5}}),
+                        ("/falso", False), ("/texto", "False")]:
+        srv.responde(ruta, json.dumps(valor, ensure_ascii=False))
+        assert REMOTO.descargaDatosEnJSONDelServidor(srv.url, ruta[1:]) == valor
+
+
+def test_download_of_several_megabytes(srv):
+    valor = [{"nombre": "elemento %d" % i, "lambda": i * 0.01} for i in range(120000)]
+    cuerpo = json.dumps(valor)
+    assert len(cuerpo) > 4 * 1024 * 1024
+    srv.responde("/grande", cuerpo)
+    assert REMOTO.descargaDatosEnJSONDelServidor(srv.url, "grande") == valor
+
+
+@pytest.mark.parametrize("cuerpo", ["<html>no</html>", "", "{'a': 1}", b"\xff\xfe\x00["])
+def test_download_of_a_body_that_is_not_json_gives_a_new_empty_list(srv, cuerpo):
+    srv.responde("/x", cuerpo)
+    r1 = REMOTO.descargaDatosEnJSONDelServidor(srv.url, "x")
+    r2 = REMOTO.descargaDatosEnJSONDelServidor(srv.url, "x")
+    assert r1 == [] and r1 is not r2
+
+
+def test_download_with_empty_function_requests_base_and_one_slash(srv):
+    srv.responde("/api/", "[1]")
+    assert REMOTO.descargaDatosEnJSONDelServidor(srv.url + "/api") == [1]
+    assert srv.rutas() == ["/api/"]
+
+
+@pytest.mark.parametrize("estado", [400, 401, 404, 500, 503])
+def test_download_http_error_status_reaches_the_caller(srv, estado):
+    srv.responde("/datos", '{"detail": "no"}', estado=estado)
+    with pytest.raises(urllib.error.HTTPError) as e:
+        REMOTO.descargaDatosEnJSONDelServidor(srv.url, "datos")
+    assert e.value.code == estado
+    assert e.value.read() == b'{"detail": "no"}'
+    assert e.value.headers["Content-Length"] == "16"
+
+
+@pytest.mark.parametrize("caso", ["puerto cerrado", "conexion cortada", "espacio", "sin esquema"])
+def test_download_without_a_reply_raises_url_error_with_libcurls_text(srv, caso):
+    server, funcion = srv.url, "datos"
+    if caso == "puerto cerrado":
+        server = "http://127.0.0.1:%d" % puerto_cerrado()
+    elif caso == "conexion cortada":
+        srv.corta("/datos")
+    elif caso == "espacio":
+        funcion = "mis datos"
+    elif caso == "sin esquema":
+        server = srv.hostport
+    with pytest.raises(urllib.error.URLError) as e:
+        REMOTO.descargaDatosEnJSONDelServidor(server, funcion)
+    assert not isinstance(e.value, urllib.error.HTTPError)
+    assert isinstance(e.value.reason, str) and e.value.reason
+    if caso == "puerto cerrado":
+        assert "connect" in e.value.reason.lower()
+
+
+def test_download_follows_redirects(srv):
+    srv.responde("/viejo", "", estado=302, cabeceras={"Location": "/nuevo"})
+    srv.responde("/nuevo", "[2]")
+    assert REMOTO.descargaDatosEnJSONDelServidor(srv.url, "viejo") == [2]
+
+
+def test_download_goes_through_the_proxy_of_the_environment(srv, monkeypatch):
+    srv.responde("http://elementos.invalid/datos", "[3]")
+    monkeypatch.setenv("http_proxy", srv.url)
+    assert REMOTO.descargaDatosEnJSONDelServidor("http://elementos.invalid", "datos") == [3]
+    assert srv.rutas() == ["http://elementos.invalid/datos"]
+
+
+# -- TLS ------------------------------------------------------------------------
+
+@pytest.fixture(scope="module")
+def certificado(tmp_path_factory):
+    d = tmp_path_factory.mktemp("tls")
+    crt, key = str(d / "srv.crt"), str(d / "srv.key")
+    subprocess.run(["openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-days", "2",
+                    "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1",
+                    "-keyout", key, "-out", crt], check=True, capture_output=True)
+    return crt, key
+
+
+def test_tls_peer_is_verified_and_a_named_bundle_is_trusted(certificado, monkeypatch):
+    s = ServidorHttp(contexto_tls(*certificado))
+    try:
+        s.responde("/datos", "[4]")
+        monkeypatch.delenv("CURL_CA_BUNDLE", raising=False)
+        monkeypatch.delenv("SSL_CERT_FILE", raising=False)
+        with pytest.raises(urllib.error.URLError) as e:
+            REMOTO.descargaDatosEnJSONDelServidor(s.url, "datos")
+        assert "certificate" in e.value.reason.lower()
+        assert REMOTO.OnComprobarVersionActual(s.url, "a", "1") is True
+        for variable in ("CURL_CA_BUNDLE", "SSL_CERT_FILE"):
+            monkeypatch.setenv(variable, certificado[0])
+            assert REMOTO.descargaDatosEnJSONDelServidor(s.url, "datos") == [4]
+            monkeypatch.delenv(variable)
+    finally:
+        s.cierra()
