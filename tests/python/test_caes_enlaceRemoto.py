@@ -438,13 +438,14 @@ def test_no_file_is_a_form_body(modulo, gestion, fichero):
     assert gestion.ultima.ficheros == []
 
 
-def test_file_post_is_multipart(modulo, gestion, tmp_path, dialogos):
+@pytest.mark.parametrize("como", [str, os.fsencode, lambda ruta: ruta], ids=["str", "bytes", "Path"])
+def test_file_post_is_multipart(modulo, gestion, tmp_path, dialogos, como):
     contenido = bytes(range(256)) + b"\r\n--\r\n\x00fin"
     ruta = tmp_path / "informe final.xml"
     ruta.write_bytes(contenido)
     dicc = {"referenciaCatastral": "9872023VH5797S0001WX", "nota": "a&b=c ñ"}
     r = modulo.conexion(dicc, gestion.url + "/subida/", {"Authorization": "Bearer z"},
-                        str(ruta))
+                        como(ruta))
     assert r == {"ok": True}
     p = gestion.ultima
     assert p.tipo == "multipart/form-data"
@@ -515,8 +516,13 @@ def _fichero_es_carpeta(gestion, tmp_path):
     return gestion.url + "/", str(tmp_path), None
 
 
+def _fichero_es_un_numero(gestion, tmp_path):
+    # A number is no path (open() would read and close that descriptor).
+    return gestion.url + "/", 1, "expected str, bytes or os.PathLike object, not int"
+
+
 @pytest.mark.parametrize("caso", [_html, _vacio, _reset_gestion, _puerto_cerrado,
-                                  _sin_fichero, _fichero_es_carpeta])
+                                  _sin_fichero, _fichero_es_carpeta, _fichero_es_un_numero])
 def test_failures_are_reported_in_a_dialog(modulo, gestion, tmp_path, dialogos, salida, caso):
     url, fichero, texto = caso(gestion, tmp_path)
     antes = len(gestion.recibidas)

@@ -330,7 +330,11 @@ nb::object envia_formulario(nb::handle dicc, nb::handle direccionUrl, nb::handle
   req.method = qh::Method::post;
   req.form = campos_formulario(dicc);
   if (PyObject_IsTrue(file.ptr()) == 1) {
-    nb::object f = nb::module_::import_("builtins").attr("open")(file, "rb");
+    // A path (str, bytes, os.PathLike), never a file descriptor: open()
+    // would take a number as one and close it afterwards.
+    nb::object os = nb::module_::import_("os");
+    nb::object ruta = os.attr("fspath")(file);
+    nb::object f = nb::module_::import_("builtins").attr("open")(ruta, "rb");
     nb::object datos;
     try {
       datos = f.attr("read")();
@@ -339,8 +343,7 @@ nb::object envia_formulario(nb::handle dicc, nb::handle direccionUrl, nb::handle
       throw;
     }
     f.attr("close")();
-    nb::object os = nb::module_::import_("os");
-    nb::object nombre = os.attr("fsdecode")(os.attr("path").attr("basename")(file));
+    nb::object nombre = os.attr("fsdecode")(os.attr("path").attr("basename")(ruta));
     req.files.push_back({"upload_file", utf8(nombre), utf8(datos), ""});
   } else if (PyErr_Occurred()) {
     throw nb::python_error();
