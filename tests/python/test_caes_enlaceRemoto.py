@@ -3,7 +3,9 @@ against real peers: the account service (Django OAuth Toolkit on a loopback
 port), a recording management service (plain HTTP and HTTPS with a
 self-signed certificate), a closed port, and real wx message dialogs under
 Xvfb.  Every test also checks that nothing the module wrote holds a token, a
-secret or a password."""
+secret or a password.  The peers are threads of the test process: every
+answered request also shows that a transfer runs with the interpreter's lock
+released."""
 import io
 import json
 import os
