@@ -76,8 +76,10 @@ test-sanitize: deps
 
 test: test-cpp test-python test-sanitize
 
+# The certificates and rating labels of the demo stay in $(BUILD)/demo.
 demo: build
-	QUIROVA_STAGE=$(CURDIR)/$(BUILD)/stage $(XVFB) $(PY) demo/demo.py
+	QUIROVA_STAGE=$(CURDIR)/$(BUILD)/stage QUIROVA_DEMO_SALIDA=$(CURDIR)/$(BUILD)/demo \
+	  $(XVFB) $(PY) demo/demo.py
 
 bench: build
 	@for b in $(BUILD)/bench_*; do [ -x "$$b" ] && "$$b"; done; true

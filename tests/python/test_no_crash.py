@@ -5,17 +5,17 @@ import os
 
 import pytest
 
-from conftest import run_python
+from conftest import built_modules, run_python
 
-MODULES = [
-    "Quirova.librerias.interfazVok_v23447.caes.coeficientesZona",
-    "Quirova.librerias.interfazVok_v23447.ISO52016.vidrioSimplificado",
-    "Quirova.librerias.interfazVok_v23447.EN13363.pantallasSolares",
-    "Quirova.librerias.interfazVok_v23447.transmisionPersianas",
-    "Quirova.librerias.interfazVok_v23447.fraccionCierre",
-    "Quirova.librerias.interfazVok_v23447.rentabilidad",
-    "Quirova.emisorInforme",
-]
+# Modules left out, with the reason.  Every other built module is checked.
+EXCEPTIONS = {
+    "Quirova.librerias.interfazVok_v23447.ISO52016.climasCargados":
+        "no functions; it reads its data files at import (test_cargados.py)",
+    "Quirova.librerias.interfazVok_v23447.ISO52016.horariosCargados":
+        "no functions; it reads its data files at import (test_cargados.py)",
+}
+
+MODULES = [m for m in built_modules() if m not in EXCEPTIONS]
 
 # Network modules: every request goes to a proxy on a closed loopback port
 # (refused at once, no name lookup), and files land in a temporary folder.
@@ -86,6 +86,33 @@ def test_odd_arguments_never_crash_the_interpreter(module, tmp_path):
     proc = run_python(code, env=env, check=False)
     assert proc.returncode == 0, proc.stderr[-2000:]
     nfuncs, calls = map(int, proc.stdout.split())
-    assert nfuncs > 0
+    assert calls == nfuncs * 2000
     # nothing was written outside the folders the host named
     assert not os.path.exists(os.path.join(os.getcwd(), "archivoXMl.xml"))
+
+
+def test_the_built_tree_is_found():
+    assert "Quirova.emisorInforme" in MODULES
+    assert set(EXCEPTIONS) <= set(built_modules()), "an exception names no built module"
+
+
+# Calls that crashed the interpreter inside the argument-error path of the
+# binding library (nanobind 2.12): a keyword name that cannot be encoded,
+# and an argument whose class has a non-text __module__.
+REGRESSIONS = [
+    ("Quirova.librerias.interfazVok_v23447.rentabilidad", "formulaVan",
+     "args, kw = (), {'\\ud800': 1.0}"),
+    ("Quirova.librerias.interfazVok_v23447.caes.coeficientesZona", "coeficienteGgradosHora",
+     "class Odd: pass\nOdd.__module__ = 5\nargs, kw = [1.0] * 29 + [Odd()], {}"),
+]
+
+
+@pytest.mark.parametrize("module, function, arguments", REGRESSIONS)
+def test_argument_errors_that_crashed_the_binding_library(module, function, arguments):
+    code = ("import importlib\n" + arguments + "\n"
+            "f = getattr(importlib.import_module(%r), %r)\n"
+            "try:\n    f(*args, **kw)\nexcept TypeError:\n    print('TypeError')\n"
+            % (module, function))
+    proc = run_python(code, check=False)
+    assert proc.returncode == 0, proc.stderr[-2000:]
+    assert proc.stdout.strip() == "TypeError"
