@@ -81,9 +81,10 @@ demo: build
 	QUIROVA_STAGE=$(CURDIR)/$(BUILD)/stage QUIROVA_DEMO_SALIDA=$(CURDIR)/$(BUILD)/demo \
 	  $(XVFB) $(PY) demo/demo.py
 
+# One table: every bench/bench_*.py against its plain-Python baseline, the
+# import time of every built module, the numeric core's Google Benchmarks.
 bench: build
-	@for b in $(BUILD)/bench_*; do [ -x "$$b" ] && "$$b"; done; true
-	@for s in bench/*.py; do [ -f "$$s" ] && QUIROVA_STAGE=$(CURDIR)/$(BUILD)/stage $(PY) "$$s"; done; true
+	QUIROVA_STAGE=$(CURDIR)/$(BUILD)/stage QUIROVA_BUILD=$(CURDIR)/$(BUILD) $(PY) bench/run.py $(BENCH_ARGS)
 
 install: build
 	$(CMAKE) --install $(BUILD) --prefix $(PREFIX)
