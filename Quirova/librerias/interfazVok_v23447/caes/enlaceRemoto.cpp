@@ -18,7 +18,7 @@
 #include "http/http.h"
 #include "pyutil/http_py.h"
 #include "pyutil/module.h"
-#include "pyutil/pyvalue.h"
+#include "pyutil/host.h"
 
 namespace nb = nanobind;
 namespace qh = quirova::http;
@@ -194,17 +194,17 @@ void escribe(nb::handle linea, const std::vector<nb::object>& secretos) {
 
 class Modulo {
  public:
-  explicit Modulo(nb::dict globales) : globales_(std::move(globales)) {}
+  explicit Modulo(nb::handle modulo) : globales_(modulo) {}
 
-  nb::object ajuste(const char* nombre) const {
-    return quirova::py::global_name(globales_, nombre);
-  }
+  // A setting or function of the module, as the host sees it now.
+  nb::object ajuste(quirova::py::Literal nombre) const { return globales_[nombre]; }
 
   // The settings' secrets plus `extra` (text forms of them, for hiding).
   std::vector<nb::object> secretos(std::initializer_list<nb::handle> extra = {}) const {
     std::vector<nb::object> r;
-    for (const char* n : {"client_secret", "tokenIntrospeccion", "passwordConsulta"})
-      r.push_back(como_texto(ajuste(n)));
+    r.push_back(como_texto(ajuste("client_secret")));
+    r.push_back(como_texto(ajuste("tokenIntrospeccion")));
+    r.push_back(como_texto(ajuste("passwordConsulta")));
     for (nb::handle h : extra) r.push_back(como_texto(h));
     return r;
   }
@@ -214,7 +214,6 @@ class Modulo {
     return nb::str(nb::module_::import_("urllib.parse").attr("urljoin")(ajuste("server"), ruta));
   }
 
-  const nb::dict& globales() const { return globales_; }
 
   static nb::object como_texto(nb::handle v) {
     if (PyUnicode_Check(v.ptr())) return nb::borrow(v);
@@ -226,14 +225,12 @@ class Modulo {
   }
 
  private:
-  nb::dict globales_;
+  quirova::py::ModuleGlobals globales_;
 };
 
 // `clave in datos`, as the interpreter evaluates it.
-bool contiene(nb::handle datos, const char* clave) {
-  const int r = PySequence_Contains(datos.ptr(), nb::str(clave).ptr());
-  if (r < 0) throw nb::python_error();
-  return r == 1;
+bool contiene(nb::handle datos, quirova::py::Literal clave) {
+  return quirova::py::contains(datos, quirova::py::text(clave));
 }
 
 nb::dict sin_conexion() {
@@ -407,12 +404,11 @@ nb::object post_creacion(const Modulo& mod, nb::handle dicc, nb::handle token, n
   nb::object url = mod.ajuste("serverCaes") + nb::str(kRutaCreacion);
   nb::object t = nb::borrow(token);
   if (t.is_none())
-    t = quirova::py::global_name(mod.globales(), "getToken")(kUsuarioConsulta,
-                                                            mod.ajuste("passwordConsulta"));
+    t = mod.ajuste("getToken")(kUsuarioConsulta, mod.ajuste("passwordConsulta"));
   nb::dict headers;
   headers["Authorization"] = portador(t);
   try {
-    return quirova::py::global_name(mod.globales(), "conexion")(dicc, url, headers, file);
+    return mod.ajuste("conexion")(dicc, url, headers, file);
   } catch (nb::python_error& e) {
     if (!e.matches(PyExc_Exception)) throw;
     nb::dict d;
@@ -452,7 +448,7 @@ QUIROVA_MODULE(enlaceRemoto, m) {
     m.attr(nombre) = nb::str(valor ? valor : "");
   }
 
-  const Modulo mod(nb::borrow<nb::dict>(PyModule_GetDict(m.ptr())));
+  const Modulo mod(m);
 
   m.def(
       "getToken",
