@@ -23,6 +23,7 @@ NETWORK_MODULES = [
     "Quirova.enlaceRemoto",
     "Quirova.librerias.miDjangoModel_v122.enlaceRemoto",
     "Quirova.librerias.interfazVok_v23447.libreriaVOKA.almacenElementos",
+    "Quirova.librerias.interfazVok_v23447.caes.enlaceRemoto",
 ]
 
 FUZZ = r"""
@@ -52,6 +53,8 @@ mod = importlib.import_module(MODULE)
 funcs = sorted(n for n in dir(mod) if not n.startswith("_") and callable(getattr(mod, n))
                and type(getattr(mod, n)).__name__ == "nb_func")
 calls = 0
+# Diagnostics some functions write are not the count printed below.
+salida, sys.stdout = sys.stdout, open(os.devnull, "w")
 for nombre in funcs:
     f = getattr(mod, nombre)
     for _ in range(CALLS):
@@ -61,6 +64,7 @@ for nombre in funcs:
         except Exception:
             pass
         calls += 1
+sys.stdout = salida
 print(len(funcs), calls)
 """
 
@@ -76,7 +80,9 @@ def test_odd_arguments_never_crash_the_interpreter(module, tmp_path):
         proxy = "http://127.0.0.1:%d" % s.getsockname()[1]
         s.close()
         env.update({"QUIROVA_FUZZ_DIR": str(tmp_path), "http_proxy": proxy,
-                    "https_proxy": proxy, "no_proxy": ""})
+                    "https_proxy": proxy, "no_proxy": "",
+                    "QUIROVA_CAE_SERVER": "http://cuentas.example.org/",
+                    "QUIROVA_CAE_SERVER_CAES": "http://cae.example.org/gestion/"})
     proc = run_python(code, env=env, check=False)
     assert proc.returncode == 0, proc.stderr[-2000:]
     nfuncs, calls = map(int, proc.stdout.split())
