@@ -64,12 +64,19 @@ def main():
             ("POST with a 1 MB file", lambda: enlaceRemoto.conexion(DICC, url, {}, ruta),
              lambda: py_fichero(url, ruta)),
         ]
-        print("%-24s %14s %14s" % ("request", "module (ms)", "urllib (ms)"))
+        protocolo = bool(os.environ.get("QUIROVA_BENCH_PROTOCOL"))  # make bench (bench/README.md)
+        if not protocolo:
+            print("%-24s %14s %14s" % ("request", "module (ms)", "urllib (ms)"))
         for nombre, modulo, python in casos:
             assert modulo() == python() == {"ok": True}
             del servidor.recibidas[:]
-            print("%-24s %14.3f %14.3f" % (nombre, 1e3 * per_call(modulo),
-                                           1e3 * per_call(python)))
+            t_mod, t_py = per_call(modulo), per_call(python)
+            if protocolo:
+                import benchlib
+                benchlib.row("caes.enlaceRemoto.conexion", nombre + ", loopback server", t_mod,
+                             t_py, 1, "wall time; plain Python is urllib")
+            else:
+                print("%-24s %14.3f %14.3f" % (nombre, 1e3 * t_mod, 1e3 * t_py))
             del servidor.recibidas[:]
 
 
