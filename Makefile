@@ -14,7 +14,7 @@ SHARED    ?= $(abspath $(CURDIR)/../shared)
 DEB_PACKAGES := python3 python3-dev python3-venv python3-numpy python3-wxgtk4.0 \
                 python3-lxml python3-matplotlib python3-django-oauth-toolkit openssl \
                 libcurl4-openssl-dev cmake make g++ clang libclang-rt-14-dev \
-                libgtest-dev libbenchmark-dev xvfb xauth
+                libgtest-dev libbenchmark-dev xvfb xauth strace
 PIP_PACKAGES := nanobind==3.1.0 pytest scikit-build-core
 
 # Virtual screen for everything that opens wx windows.  -noreset: the server
@@ -26,7 +26,8 @@ SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
 export QUIROVA_SHARED := $(SHARED)
 
-.PHONY: all deps venv build test test-cpp test-python test-sanitize demo install wheel clean bench
+.PHONY: all deps venv build test test-cpp test-python test-sanitize test-fuzz fuzz fuzz-build demo install \
+        wheel clean bench
 
 all: build
 
@@ -68,22 +69,61 @@ SAN_BUILD := $(BUILD)-sanitize
 SAN_PRELOAD = $(shell gcc -print-file-name=libasan.so) $(shell gcc -print-file-name=libubsan.so)
 test-sanitize: deps
 	$(MAKE) build BUILD=$(SAN_BUILD) BUILD_TYPE=RelWithDebInfo CMAKE_ARGS=-DQUIROVA_SANITIZE=ON
-	ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=exitcode=23 \
+	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  $(SAN_BUILD)/quirova_cpp_tests --gtest_brief=1
 	LD_PRELOAD="$(SAN_PRELOAD)" ASAN_OPTIONS=detect_leaks=0 \
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  QUIROVA_STAGE=$(CURDIR)/$(SAN_BUILD)/stage $(XVFB) $(PY) -m pytest -q -p no:cacheprovider tests/python
 
-test: test-cpp test-python test-sanitize
+# libFuzzer targets (clang) for the C++ that reads outside data: climate
+# files, the head of HTTP replies, the line ends of old data files.
+# `make fuzz` is the long campaign (FUZZ_TIME seconds per target; extra
+# libFuzzer flags in FUZZ_FLAGS, e.g. -fork=2); `make test` runs each
+# target FUZZ_SHORT seconds.  The corpus grows in $(FUZZ_BUILD)/corpus,
+# inputs that fail land in $(FUZZ_BUILD)/artefactos.
+FUZZ_BUILD   := $(BUILD)-fuzz
+FUZZ_TARGETS := fuzz_archivo_met fuzz_cabecera_http fuzz_fin_de_linea
+FUZZ_TIME    ?= 3600
+FUZZ_SHORT   ?= 10
+FUZZ_FLAGS   ?=
+CLANGXX      := /usr/bin/clang++
+
+fuzz-build: $(VENV)/.deb-stamp
+	$(CMAKE) -S tests/fuzz -B $(FUZZ_BUILD) -DCMAKE_CXX_COMPILER=$(CLANGXX) >/dev/null
+	$(CMAKE) --build $(FUZZ_BUILD) -j $(JOBS)
+	$(SYSPY) tests/fuzz/semillas.py $(FUZZ_BUILD)/semillas $(SHARED)
+
+define run_fuzz
+	@mkdir -p $(FUZZ_BUILD)/artefactos
+	@for t in $(FUZZ_TARGETS); do \
+	  mkdir -p $(FUZZ_BUILD)/corpus/$$t; dict=tests/fuzz/$${t#fuzz_}.dict; \
+	  $(FUZZ_BUILD)/$$t -max_total_time=$(1) -timeout=30 -print_final_stats=1 $(FUZZ_FLAGS) \
+	    $$([ -f $$dict ] && echo -dict=$$dict) -artifact_prefix=$(FUZZ_BUILD)/artefactos/$$t- \
+	    $(FUZZ_BUILD)/corpus/$$t $(FUZZ_BUILD)/semillas/$$t >$(FUZZ_BUILD)/$$t.log 2>&1 \
+	  || { tail -60 $(FUZZ_BUILD)/$$t.log; echo "$$t: FAULT (input in $(FUZZ_BUILD)/artefactos)"; exit 1; }; \
+	  echo "$$t: $$(grep -m1 -o 'number_of_executed_units: [0-9]*' $(FUZZ_BUILD)/$$t.log | \
+	    sed 's/.*: //') inputs in $(1) s, no fault"; \
+	done
+endef
+
+fuzz: fuzz-build
+	$(call run_fuzz,$(FUZZ_TIME))
+
+test-fuzz: fuzz-build
+	$(call run_fuzz,$(FUZZ_SHORT))
+
+test: test-cpp test-python test-fuzz test-sanitize
 
 # The certificates and rating labels of the demo stay in $(BUILD)/demo.
 demo: build
 	QUIROVA_STAGE=$(CURDIR)/$(BUILD)/stage QUIROVA_DEMO_SALIDA=$(CURDIR)/$(BUILD)/demo \
 	  $(XVFB) $(PY) demo/demo.py
 
+# One table: every bench/bench_*.py against its plain-Python baseline, the
+# import time of every built module, the numeric core's Google Benchmarks.
 bench: build
-	@for b in $(BUILD)/bench_*; do [ -x "$$b" ] && "$$b"; done; true
-	@for s in bench/*.py; do [ -f "$$s" ] && QUIROVA_STAGE=$(CURDIR)/$(BUILD)/stage $(PY) "$$s"; done; true
+	QUIROVA_STAGE=$(CURDIR)/$(BUILD)/stage QUIROVA_BUILD=$(CURDIR)/$(BUILD) $(PY) bench/run.py $(BENCH_ARGS)
 
 install: build
 	$(CMAKE) --install $(BUILD) --prefix $(PREFIX)
@@ -92,4 +132,4 @@ wheel: deps
 	$(PY) -m pip wheel --no-deps -w dist-wheel .
 
 clean:
-	rm -rf $(BUILD) $(BUILD)-sanitize dist dist-wheel
+	rm -rf $(BUILD) $(BUILD)-sanitize $(BUILD)-fuzz dist dist-wheel

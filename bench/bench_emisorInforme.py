@@ -755,6 +755,26 @@ def _best_pair(a, b, repeat=9):
     return best_a, best_b
 
 
+def _protocolo():
+    return bool(os.environ.get("QUIROVA_BENCH_PROTOCOL"))
+
+
+def _dice(texto):
+    """A line of this script's own listing (not under make bench)."""
+    if not _protocolo():
+        print(texto)
+
+
+def _fila(nombre, caso, t_py, t_mod, linea):
+    """One row of the table of make bench (bench/README.md), or `linea` of
+    this script's own listing when run alone."""
+    if _protocolo():
+        import benchlib
+        benchlib.row("emisorInforme." + nombre, caso, t_mod, t_py, 1)
+    else:
+        print(linea)
+
+
 def main():
     builtins.__dict__.setdefault("_", lambda s: s)
     logging.disable(logging.CRITICAL)
@@ -787,11 +807,12 @@ def main():
     if calls["module"] != calls["python"]:
         sys.exit("bench_emisorInforme: the two writers do not make the same calls")
 
-    print("emisorInforme: %d opaque elements, %d openings, %d thermal bridges, %d generators, "
+    _dice("emisorInforme: %d opaque elements, %d openings, %d thermal bridges, %d generators, "
           "%d towers, %d fans and pumps, %d lighting systems, %d zones, "
           "a document whose methods do nothing"
           % (N_OPACOS, N_HUECOS, N_PUENTES, 3 * N_GENERADORES, N_TORRES, N_VENTILACION,
              N_ILUMINACION, N_ZONAS))
+    caso = "%d opaque, %d openings, %d bridges" % (N_OPACOS, N_HUECOS, N_PUENTES)
 
     casos = [
         ("getCerramientosOpacos", lambda w: w.getCerramientosOpacos(
@@ -812,11 +833,12 @@ def main():
             Nada(), listadoContribuciones=di.contribuciones, objEdificio=e)),
         ("emisorInforme (whole writer)", lambda w: w.emisorInforme(*argumentos)),
     ]
-    print("  %-40s %14s %14s %7s" % ("", "baseline (Python)", "module", "ratio"))
+    _dice("  %-40s %14s %14s %7s" % ("", "baseline (Python)", "module", "ratio"))
     python = sys.modules[__name__]
     for nombre, llamada in casos:
         t_py, t_mod = _best_pair(lambda: llamada(python), lambda: llamada(modulo))
-        print("  %-40s %14.2f ms %11.2f ms %7.2f" % (nombre, t_py * 1e3, t_mod * 1e3, t_mod / t_py))
+        _fila(nombre, caso, t_py, t_mod, "  %-40s %14.2f ms %11.2f ms %7.2f"
+              % (nombre, t_py * 1e3, t_mod * 1e3, t_mod / t_py))
 
 
 if __name__ == "__main__":

@@ -26,8 +26,8 @@ def main():
         ("getNotasCalificacion", lambda w, x: w.getNotasCalificacion(x, o)),
         ("getMedidasMejora (3 sets)", lambda w, x: w.getMedidasMejora(x, conjuntos, o)),
     ]
-    print("emisorInforme results sections, CPU time per call (office building sample)")
-    print("  %-28s %14s %11s %7s" % ("", "baseline (Python)", "module", "ratio"))
+    base._dice("emisorInforme results sections, CPU time per call (office building sample)")
+    base._dice("  %-28s %14s %11s %7s" % ("", "baseline (Python)", "module", "ratio"))
     for nombre, llamada in casos:
         a, b = base.Anota(), base.Anota()
         llamada(ei, a)
@@ -36,7 +36,8 @@ def main():
             sys.exit("bench_emisor_resultados: %s makes other calls than the baseline" % nombre)
         t_py, t_mod = base._best_pair(lambda: llamada(base, base.Nada()),
                                       lambda: llamada(ei, base.Nada()))
-        print("  %-28s %11.1f us %8.1f us %7.2f" % (nombre, t_py * 1e6, t_mod * 1e6, t_mod / t_py))
+        base._fila(nombre, "office building sample", t_py, t_mod, "  %-28s %11.1f us %8.1f us %7.2f"
+                   % (nombre, t_py * 1e6, t_mod * 1e6, t_mod / t_py))
 
 
 if __name__ == "__main__":

@@ -49,8 +49,17 @@ def _texto(valor):
     return valor.decode("cp1252") if isinstance(valor, bytes) else valor
 
 
+# Longer than any province name: not one.  Such a text is not normalised
+# (normalising a megabyte of text is quadratic under the sanitizers'
+# allocator, where realloc always copies).
+_LARGO_MAXIMO = 64
+
+
 def _clave(nombre):
-    texto = unicodedata.normalize("NFKD", _texto(nombre).strip().lower())
+    texto = _texto(nombre).strip().lower()
+    if len(texto) > _LARGO_MAXIMO:
+        return texto
+    texto = unicodedata.normalize("NFKD", texto)
     return u"".join(c for c in texto if not unicodedata.combining(c))
 
 

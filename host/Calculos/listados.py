@@ -61,9 +61,18 @@ _OTROS_NOMBRES = {
 }
 
 
+# Longer than any name above: not a province.  Such a text is not
+# normalised (normalising a megabyte of text is quadratic under the
+# sanitizers' allocator, where realloc always copies).
+_LARGO_MAXIMO = 64
+
+
 def _clave(nombre):
     texto = nombre.decode("cp1252") if isinstance(nombre, bytes) else nombre
-    texto = unicodedata.normalize("NFKD", texto.strip().lower())
+    texto = texto.strip().lower()
+    if len(texto) > _LARGO_MAXIMO:
+        return texto
+    texto = unicodedata.normalize("NFKD", texto)
     return u"".join(c for c in texto if not unicodedata.combining(c))
 
 

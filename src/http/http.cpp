@@ -95,37 +95,9 @@ size_t on_body(char* data, size_t size, size_t n, void* user) {
   return size * n;
 }
 
-std::string trim(const std::string& s) {
-  size_t b = 0, e = s.size();
-  while (b < e && (s[b] == ' ' || s[b] == '\t')) ++b;
-  while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t' || s[e - 1] == '\r' || s[e - 1] == '\n')) --e;
-  return s.substr(b, e - b);
-}
-
-// Header lines of every reply in a redirect chain arrive here; each status
-// line starts a new reply, so the last one's headers are what remains.
+// Head lines of every reply in a redirect chain arrive here.
 size_t on_header(char* data, size_t size, size_t n, void* user) {
-  auto* r = static_cast<Response*>(user);
-  const std::string line(data, size * n);
-  if (line.compare(0, 5, "HTTP/") == 0) {
-    r->headers.clear();
-    r->reason.clear();
-    // "HTTP/1.1 404 Not Found": the reason is what follows the code.
-    const size_t sp1 = line.find(' ');
-    if (sp1 != std::string::npos) {
-      const size_t sp2 = line.find(' ', sp1 + 1);
-      if (sp2 != std::string::npos) r->reason = trim(line.substr(sp2 + 1));
-    }
-    return size * n;
-  }
-  if (!line.empty() && (line[0] == ' ' || line[0] == '\t')) {
-    // Obsolete folded continuation of the previous header.
-    if (!r->headers.empty()) r->headers.back().second += " " + trim(line);
-    return size * n;
-  }
-  const size_t colon = line.find(':');
-  if (colon != std::string::npos)
-    r->headers.emplace_back(line.substr(0, colon), trim(line.substr(colon + 1)));
+  add_head_line(*static_cast<Response*>(user), std::string_view(data, size * n));
   return size * n;
 }
 
@@ -139,12 +111,6 @@ void check(CURLcode c) {
 }
 
 }  // namespace
-
-std::string Response::header(const std::string& name) const {
-  for (const Field& f : headers)
-    if (iequals(f.first, name.c_str())) return f.second;
-  return std::string();
-}
 
 std::string form_encode(const std::vector<Field>& fields) {
   static const char* hex = "0123456789ABCDEF";

@@ -45,6 +45,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -106,6 +107,17 @@ class Error : public std::runtime_error {
 
 // Runs the request to completion and returns the final reply; throws Error.
 Response perform(const Request& req);
+
+// Takes one line of a reply's head, as received from the peer (line end
+// included), into `r`: a status line ("HTTP/1.1 404 Not Found") starts a
+// new reply (headers and reason cleared, the reason set), a line starting
+// with a space or tab continues the previous header's value (obsolete
+// folding), a "Name: value" line adds a header (value trimmed of spaces,
+// tabs and the line end); anything else (the blank line that ends the
+// head, a line without a colon) is ignored.  perform() feeds every head
+// line of every reply in a redirect chain through it, so the headers of
+// the last reply remain.  Pure: no I/O, any bytes are accepted.
+void add_head_line(Response& r, std::string_view line);
 
 // Form encoding of name=value pairs joined by "&", like urlencode.
 std::string form_encode(const std::vector<Field>& fields);

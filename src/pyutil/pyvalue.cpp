@@ -5,6 +5,7 @@
 #include <nanobind/stl/string.h>
 
 #include "pyutil/clase.h"
+#include "pyutil/fin_de_linea.h"
 
 namespace quirova::py {
 
@@ -25,29 +26,6 @@ nb::object path_join(std::initializer_list<nb::handle> parts) {
 }
 
 namespace {
-
-// True when the data looks like a text-mode write on Windows: it has line
-// feeds and every one of them follows a carriage return.
-bool looks_text_mode_written(const char* data, size_t n) {
-  bool any = false;
-  for (size_t i = 0; i < n; ++i) {
-    if (data[i] == '\n') {
-      if (i == 0 || data[i - 1] != '\r') return false;
-      any = true;
-    }
-  }
-  return any;
-}
-
-nb::bytes crlf_to_lf(const char* data, size_t n) {
-  std::string out;
-  out.reserve(n);
-  for (size_t i = 0; i < n; ++i) {
-    if (data[i] == '\r' && i + 1 < n && data[i + 1] == '\n') continue;
-    out.push_back(data[i]);
-  }
-  return nb::bytes(out.data(), out.size());
-}
 
 // Error handler for single-byte code pages: a byte the codec leaves
 // undefined decodes as the code point of the same number, and such a code
@@ -200,11 +178,13 @@ nb::tuple load_pickles(nb::handle path, size_t count, const PickleReading& how) 
   if (PyBytes_AsStringAndSize(raw.ptr(), &data, &n) != 0) throw nb::python_error();
 
   const bool binary_protocol = n > 0 && static_cast<unsigned char>(data[0]) == 0x80;
-  if (!looks_text_mode_written(data, (size_t)n)) return unpickle_n(raw, count, how);
+  const std::string_view content(data, (size_t)n);
+  if (!looks_text_mode_written(content)) return unpickle_n(raw, count, how);
 
   // Candidates in order of likelihood; the first that loads wins, and the
   // error of the first candidate is the one reported when none does.
-  nb::object converted = crlf_to_lf(data, (size_t)n);
+  const std::string lf = crlf_to_lf(content);
+  nb::object converted = nb::bytes(lf.data(), lf.size());
   nb::object first = binary_protocol ? raw : converted;
   nb::object second = binary_protocol ? converted : raw;
   try {

@@ -160,6 +160,38 @@ TEST(HttpForm, BaseName) {
   EXPECT_EQ(qh::base_name("dir/"), "");
 }
 
+// The head of a reply, line by line as libcurl hands it over.
+TEST(HttpHead, LinesBuildTheLastReplysReasonAndHeaders) {
+  struct Case {
+    std::vector<std::string> lines;
+    std::string reason;
+    std::vector<qh::Field> headers;
+  };
+  const std::vector<Case> cases = {
+      {{"HTTP/1.1 404 Not Found\r\n", "X-A:  b c \t\r\n", "\r\n"}, "Not Found", {{"X-A", "b c"}}},
+      // a redirect chain: the second status line starts over
+      {{"HTTP/1.1 302 Found\r\n", "Location: /x\r\n", "\r\n", "HTTP/1.1 200 OK\r\n", "X-Final: 1\r\n"},
+       "OK", {{"X-Final", "1"}}},
+      // folded continuation, and one with nothing to continue
+      {{"HTTP/1.0 200 OK\r\n", " lost\r\n", "X-L: a\r\n", "\t b \r\n"}, "OK", {{"X-L", "a b"}}},
+      // no reason phrase, no code; lines without a colon are ignored
+      {{"HTTP/1.1 204\r\n", "garbage\r\n", ":\r\n"}, "", {{"", ""}}},
+      {{"HTTP/\n", "HTTP/1.1  x y \n"}, "x y", {}},
+      {{"HTTP", std::string("Key:\x00\xff\n", 7)}, "", {{"Key", std::string("\x00\xff", 2)}}},
+      {{"", "A:1", "a:2"}, "", {{"A", "1"}, {"a", "2"}}},
+  };
+  for (const Case& c : cases) {
+    qh::Response r;
+    for (const std::string& l : c.lines) qh::add_head_line(r, l);
+    EXPECT_EQ(r.reason, c.reason) << c.lines[0];
+    EXPECT_EQ(r.headers, c.headers) << c.lines[0];
+  }
+  qh::Response r;
+  for (const char* l : {"a: 1\r\n", "A: 2\r\n"}) qh::add_head_line(r, l);
+  EXPECT_EQ(r.header("A"), "1");  // the first of that name, in any case
+  EXPECT_EQ(r.header("b"), "");
+}
+
 TEST(HttpTransfer, GetReturnsStatusHeadersAndBodyOfAnyStatus) {
   struct Case { int status; std::string reason, body; };
   for (const Case& c : std::vector<Case>{{200, "OK", "True"},

@@ -75,28 +75,47 @@ nb::list factor_solar_calculado(const quirova::py::ModuleGlobals& globales, nb::
                beta = math_arg(inclinacionSuperficie), phi = math_arg(latitud);
 
   // The monthly declinations are read from the module's namespace at every
-  // call, as a global name.  A snapshot is taken, so that converting an entry
-  // cannot pull the list out from under the loop.
+  // call, as a global name.
   nb::object lista = globales[kDeclinaciones];
-  nb::object secuencia = nb::steal(PySequence_Tuple(lista.ptr()));
-  if (!secuencia.is_valid()) throw nb::python_error();
-  const Py_ssize_t n = PyTuple_GET_SIZE(secuencia.ptr());
-  PyObject** items = reinterpret_cast<PyTupleObject*>(secuencia.ptr())->ob_item;
 
   constexpr Py_ssize_t kMeses = 12;
   double declinacionesFijas[kMeses];
   num::FactorSolarMes resultadoFijo[kMeses];
   std::vector<double> declinacionesVar;
   std::vector<num::FactorSolarMes> resultadoVar;
-  double* declinaciones = declinacionesFijas;
-  num::FactorSolarMes* resultado = resultadoFijo;
-  if (n > kMeses) {
+  const auto espacio = [&](Py_ssize_t n) {
+    if (n <= kMeses) return declinacionesFijas;
     declinacionesVar.resize(n);
     resultadoVar.resize(n);
-    declinaciones = declinacionesVar.data();
-    resultado = resultadoVar.data();
+    return declinacionesVar.data();
+  };
+
+  // A list of plain floats (the module's own) is read in place: reading
+  // them runs no Python code.  Anything else is read from a snapshot, so
+  // that converting an entry cannot pull the list out from under the loop.
+  Py_ssize_t n = -1;
+  double* declinaciones = nullptr;
+  if (PyList_CheckExact(lista.ptr())) {
+    const Py_ssize_t largo = PyList_GET_SIZE(lista.ptr());
+    PyObject** items = reinterpret_cast<PyListObject*>(lista.ptr())->ob_item;
+    declinaciones = espacio(largo);
+    n = largo;
+    for (Py_ssize_t m = 0; m < largo && n >= 0; ++m) {
+      if (PyFloat_CheckExact(items[m]))
+        declinaciones[m] = PyFloat_AS_DOUBLE(items[m]);
+      else
+        n = -1;
+    }
   }
-  for (Py_ssize_t m = 0; m < n; ++m) declinaciones[m] = math_arg(items[m]);
+  if (n < 0) {
+    nb::object secuencia = nb::steal(PySequence_Tuple(lista.ptr()));
+    if (!secuencia.is_valid()) throw nb::python_error();
+    n = PyTuple_GET_SIZE(secuencia.ptr());
+    PyObject** items = reinterpret_cast<PyTupleObject*>(secuencia.ptr())->ob_item;
+    declinaciones = espacio(n);
+    for (Py_ssize_t m = 0; m < n; ++m) declinaciones[m] = math_arg(items[m]);
+  }
+  num::FactorSolarMes* resultado = n <= kMeses ? resultadoFijo : resultadoVar.data();
 
   try {
     num::factorSolarCalculado(u, gg, gamma, beta, phi, declinaciones, static_cast<size_t>(n),

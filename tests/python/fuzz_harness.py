@@ -1,0 +1,872 @@
+"""Hostile-input harness for every built module.
+
+Finds every public function and class of every extension module under the
+staging tree by itself and calls them, by position and by keyword, with
+generated values: odd numbers, odd text, containers that refer to
+themselves, numpy values and host-like objects whose protocol methods
+raise, return the wrong type or change the list being read.  All calls of
+a run happen in one process, so a fault that corrupts memory and shows
+only later, or at interpreter exit, is seen too.
+
+A call may return or raise an ordinary Python exception.  A fault is:
+  - the process dying (a crash) or a call not finishing within --hang
+    seconds (faulthandler ends the process with the stacks);
+  - SystemError (the interpreter's report of an error set without being
+    raised, or of a result returned with an error set);
+  - an exception that is not an Exception (SystemExit, KeyboardInterrupt);
+  - a C++ exception's text in a message (std::..., vector::_M_...);
+  - an argument-error message naming another function.
+
+Run it by itself:
+
+    QUIROVA_STAGE=build/stage .venv/bin/python tests/python/fuzz_harness.py \
+        --calls 1000000 --seed 7
+
+It prints one JSON line: calls made, per module calls, distinct input kinds
+tried and the faults found (each with the call that showed it).  The exit
+status is 0 when no fault was found, 1 otherwise.
+"""
+import argparse
+import builtins
+import faulthandler
+import gc
+import http.server
+import importlib
+import inspect
+import json
+import logging
+import math
+import os
+import pickle
+import random
+import re
+import signal
+import socket
+import socketserver
+import sys
+import tempfile
+import threading
+import time
+
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+HOST = os.path.join(ROOT, "host")
+STAGE = os.environ.get("QUIROVA_STAGE", os.path.join(ROOT, "build", "stage"))
+
+# Modules whose calls open dialogs or block on a peer get what they need
+# from the harness (a recording dialog, the loopback peer below).
+NETWORK_MODULES = ("enlaceRemoto", "almacenElementos")
+
+# Marks of a C++ exception's own text (substrings: cheaper than a pattern
+# on long messages).
+CPP_TEXT = ("std::", "_M_", "basic_string", "bad_alloc", "bad_cast", "bad_variant",
+            "terminate called", "nanobind::", "nb::")
+INCOMPATIBLE = re.compile(r"(\w+)\(\): incompatible function arguments")
+
+
+# --------------------------------------------------------------------------
+# Hostile host-like values
+
+class Falla(Exception):
+    """What the hostile objects raise."""
+
+
+def _raise(*_a, **_k):
+    raise Falla("hostile")
+
+
+class FloatRaises:
+    __float__ = _raise
+    __index__ = _raise
+    __int__ = _raise
+
+
+class FloatWrongType:
+    def __float__(self):
+        return "1.5"
+
+    def __index__(self):
+        return 2.5
+
+
+class EqRaises:
+    __eq__ = _raise
+    __ne__ = _raise
+    __hash__ = object.__hash__
+
+
+class BoolRaises:
+    __bool__ = _raise
+
+
+class EqOdd:
+    """== returns an object whose truth value raises."""
+
+    def __eq__(self, other):
+        return BoolRaises()
+
+    __hash__ = object.__hash__
+
+
+class StrRaises:
+    __str__ = _raise
+    __repr__ = _raise
+    __format__ = _raise
+
+
+class StrWrongType:
+    def __str__(self):
+        return 5
+
+    def __repr__(self):
+        return None
+
+
+class LenOdd:
+    def __init__(self, n):
+        self.n = n
+
+    def __len__(self):
+        return self.n
+
+    def __getitem__(self, i):
+        if 0 <= i < 3:
+            return 1.0
+        raise IndexError(i)
+
+
+class IterRaises:
+    __iter__ = _raise
+    __len__ = lambda self: 3
+    __getitem__ = _raise
+
+
+class IterYieldsThenRaises:
+    def __iter__(self):
+        yield 1.0
+        yield "x"
+        raise Falla("mid-iteration")
+
+
+class GetattrRaises:
+    __getattr__ = _raise
+
+
+class GetattrNone:
+    def __getattr__(self, name):
+        return None
+
+
+class GetattrSelf:
+    def __getattr__(self, name):
+        return self
+
+    def __call__(self, *a, **k):
+        return self
+
+    def __iter__(self):
+        return iter([self, self])
+
+    def __getitem__(self, i):
+        if isinstance(i, int) and i > 40:
+            raise IndexError(i)
+        return self
+
+
+class DeepcopyRaises:
+    __deepcopy__ = _raise
+    __reduce_ex__ = _raise
+
+
+class MutatingList(list):
+    """A list that empties itself while it is being read."""
+
+    def __iter__(self):
+        it = list.__iter__(list(self))
+        self.clear()
+        return it
+
+    def __getitem__(self, i):
+        v = list.__getitem__(self, i)
+        self.clear()
+        return v
+
+
+class FloatClears:
+    """A number that empties the list it sits in when read."""
+
+    def __init__(self):
+        self.host = None
+
+    def __float__(self):
+        if self.host is not None:
+            self.host.clear()
+        return 1.0
+
+
+def _self_list():
+    a = [1.0, "x"]
+    a.append(a)
+    return a
+
+
+def _self_dict():
+    d = {"a": 1}
+    d["self"] = d
+    return d
+
+
+def _clearing_list():
+    f = FloatClears()
+    lst = [f, f, f, 2.0, 3.0]
+    f.host = lst
+    return lst
+
+
+def _deep(n):
+    v = 1.0
+    for _ in range(n):
+        v = [v]
+    return v
+
+
+def make_values(urls):
+    import fractions
+    import datetime
+    import decimal
+    vals = {
+        "none": lambda: None,
+        "true": lambda: True,
+        "false": lambda: False,
+        "int0": lambda: 0,
+        "int_neg": lambda: -7,
+        "int_big": lambda: 2 ** 70,
+        "int_neg_big": lambda: -2 ** 70,
+        "int_huge": lambda: 10 ** 400,
+        "float": lambda: 2.5,
+        "float_neg": lambda: -1e6,
+        "nan": lambda: math.nan,
+        "inf": lambda: math.inf,
+        "ninf": lambda: -math.inf,
+        "negzero": lambda: -0.0,
+        "subnormal": lambda: 5e-324,
+        "tiny": lambda: 1e-300,
+        "huge": lambda: 1e308,
+        "text_empty": lambda: "",
+        "text_ascii": lambda: "x",
+        "text_num": lambda: "3.5",
+        "text_num2": lambda: "1_0",
+        "text_zone": lambda: "D3",
+        "text_nonascii": lambda: "Peñíscola ÁÉÍÓÚ €",
+        "text_surrogate": lambda: "\ud800",
+        "text_mega": lambda: "é" * (1 << 20),
+        "bytes_empty": lambda: b"",
+        "bytes_bad": lambda: b"\xff\xfe\x81",
+        "bytes_num": lambda: b"2.5",
+        "bytearray": lambda: bytearray(b"12"),
+        "list_empty": lambda: [],
+        "list_floats": lambda: [1.0, 2.0, 3.0],
+        "list_mixed": lambda: [1, "2", None, b"3"],
+        "list_self": _self_list,
+        "list_deep": lambda: _deep(200),
+        "list_long": lambda: [0.5] * 5000,
+        "tuple3": lambda: (2020, 5, 3),
+        "tuple_empty": lambda: (),
+        "dict_empty": lambda: {},
+        "dict_mixed": lambda: {"a": 1, 2: "b", None: []},
+        "dict_self": _self_dict,
+        "set": lambda: {1, 2},
+        "fraction": lambda: fractions.Fraction(1, 3),
+        "decimal": lambda: decimal.Decimal("NaN"),
+        "date": lambda: datetime.date(2024, 2, 29),
+        "object": lambda: object(),
+        "lambda": lambda: (lambda *a, **k: 1.0),
+        "float_raises": FloatRaises,
+        "float_wrong": FloatWrongType,
+        "eq_raises": EqRaises,
+        "eq_odd": EqOdd,
+        "bool_raises": BoolRaises,
+        "str_raises": StrRaises,
+        "str_wrong": StrWrongType,
+        "len_neg": lambda: LenOdd(-1),
+        "len_huge": lambda: LenOdd(2 ** 62),
+        "iter_raises": IterRaises,
+        "iter_mid": IterYieldsThenRaises,
+        "getattr_raises": GetattrRaises,
+        "getattr_none": GetattrNone,
+        "getattr_self": GetattrSelf,
+        "deepcopy_raises": DeepcopyRaises,
+        "list_mutating": lambda: MutatingList([1.0, 2.0, 3.0, 4.0]),
+        "list_clearing": _clearing_list,
+        "list_hostile": lambda: [FloatRaises(), EqRaises(), StrRaises()],
+    }
+    try:
+        import numpy as np
+        vals.update({
+            "np_f64": lambda: np.float64(1.5),
+            "np_f32_nan": lambda: np.float32("nan"),
+            "np_i64": lambda: np.int64(-3),
+            "np_bool": lambda: np.bool_(True),
+            "np_arr": lambda: np.linspace(0.0, 1.0, 12),
+            "np_arr_empty": lambda: np.zeros(0),
+            "np_arr_2d": lambda: np.ones((3, 4)),
+            "np_arr_0d": lambda: np.array(2.0),
+            "np_arr_obj": lambda: np.array([None, "a", 1.0], dtype=object),
+            "np_arr_int": lambda: np.arange(5),
+        })
+    except ImportError:  # pragma: no cover
+        pass
+    for i, u in enumerate(urls):
+        vals["url%d" % i] = (lambda u=u: u)
+    return vals
+
+
+# --------------------------------------------------------------------------
+# A loopback peer answering badly
+
+# Reply bodies by the last path component of the request.
+_BODIES = {
+    "json": json.dumps({"access_token": "t", "token_type": "Bearer", "active": True,
+                        "esVersionActual": "True", "version": "1", "error": "e",
+                        "listado": [], "resultado": "ok"}).encode(),
+    "list": b"[1, 2, 3]",
+    "html": b"<html><body>no</body></html>",
+    "true": b"True\n",
+    "huge": b"[" + b"0," * (3 << 20) + b"0]",
+    "trickle": b'{"a": 1}',
+    "bad": b"\xff\xfe{",
+}
+
+
+class _Malo(http.server.BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+
+    def log_message(self, *a):
+        pass
+
+    def _answer(self):
+        n = int(self.headers.get("Content-Length") or 0)
+        if n:
+            self.rfile.read(n)
+        kind = self.path.rsplit("/", 1)[-1] or "json"
+        if kind.startswith("reset"):
+            self.connection.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER,
+                                       b"\x01\x00\x00\x00\x00\x00\x00\x00")
+            self.connection.close()
+            self.close_connection = True
+            return
+        if kind.startswith("garbage"):
+            self.wfile.write(b"\x00\xffHTTP/9 nonsense\r\n\r\n\xfe")
+            self.close_connection = True
+            return
+        body = _BODIES.get(kind.split("?")[0], _BODIES["json"])
+        status = 500 if kind.startswith("err") else 200
+        self.send_response(status)
+        self.send_header("Content-Type", "application/json")
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        if kind.startswith("trickle"):
+            for i in range(0, len(body), 2):
+                self.wfile.write(body[i:i + 2])
+                self.wfile.flush()
+                time.sleep(0.01)
+        else:
+            self.wfile.write(body)
+
+    do_GET = do_POST = do_PUT = _answer
+
+
+class _Servidor(socketserver.ThreadingMixIn, http.server.HTTPServer):
+    daemon_threads = True
+    allow_reuse_address = True
+
+
+def start_peer():
+    srv = _Servidor(("127.0.0.1", 0), _Malo)
+    threading.Thread(target=srv.serve_forever, daemon=True).start()
+    base = "http://127.0.0.1:%d/" % srv.server_address[1]
+    kinds = ["json", "list", "html", "true", "huge", "trickle", "bad", "reset", "garbage",
+             "err500"]
+    return srv, [base + k for k in kinds] + [base]
+
+
+# --------------------------------------------------------------------------
+# Discovery
+
+def discover(stage):
+    names = []
+    for d, _, files in os.walk(os.path.join(stage, "Quirova")):
+        for f in files:
+            if f.endswith(".so"):
+                rel = os.path.relpath(os.path.join(d, f.split(".")[0]), stage)
+                names.append(rel.replace(os.sep, "."))
+    return sorted(names)
+
+
+def parameters(f):
+    """Parameter names of a function or class, if it tells them."""
+    try:
+        return [p for p in inspect.signature(f).parameters if p not in ("self", "args", "kwargs")]
+    except (TypeError, ValueError):
+        pass
+    sig = getattr(f, "__nb_signature__", None)
+    names = []
+    if sig:
+        for s in sig:
+            names += re.findall(r"(\w+)\s*:", s[0].split("(", 1)[-1])
+    return names
+
+
+def targets(mod):
+    out = []
+    for n in sorted(dir(mod)):
+        if n.startswith("_"):
+            continue
+        v = getattr(mod, n)
+        if inspect.ismodule(v):
+            continue
+        if callable(v):
+            # Classes and functions defined by the module itself, not
+            # names the module imported from the host.
+            owner = getattr(v, "__module__", None)
+            if inspect.isclass(v) and owner != mod.__name__:
+                continue
+            if type(v).__name__ == "function" and owner != mod.__name__:
+                continue
+            out.append((n, v))
+    return out
+
+
+# --------------------------------------------------------------------------
+# The certificate writer on damaged sample buildings and odd documents
+
+class DocumentoHostil:
+    """A host document whose section methods raise, return odd values or
+    hold odd state, chosen per document."""
+
+    def __init__(self, *a, **k):
+        self._rnd = random.Random(len(a) * 7919 + id(self) % 1000)
+        self.logErrores = self._rnd.choice([[], None, (), "texto", GetattrRaises(), [1, 2]])
+
+    def __getattr__(self, name):
+        modo = self._rnd.randint(0, 4)
+        if modo == 0:
+            raise Falla(name)
+        if modo == 1:
+            return None                      # not callable
+        if modo == 2:
+            return lambda *a, **k: GetattrSelf()
+        if modo == 3:
+            return lambda *a, **k: _raise()
+        return lambda *a, **k: None
+
+
+def _objetos(raiz, profundidad=4):
+    """(owner, key) pairs reachable from raiz: attributes and list items."""
+    vistos, pares, pendientes = set(), [], [(raiz, 0)]
+    while pendientes:
+        obj, d = pendientes.pop()
+        if id(obj) in vistos or d > profundidad:
+            continue
+        vistos.add(id(obj))
+        if isinstance(obj, list):
+            for i, v in enumerate(obj):
+                pares.append((obj, i))
+                pendientes.append((v, d + 1))
+        elif hasattr(obj, "__dict__") and not inspect.isclass(obj) and not callable(obj):
+            for k, v in list(vars(obj).items()):
+                pares.append((obj, k))
+                pendientes.append((v, d + 1))
+    return pares
+
+
+class Hostil:
+    """A value every protocol of which raises: attributes, numbers, text,
+    length, iteration, items, comparison, truth, copying."""
+    __getattr__ = __float__ = __index__ = __int__ = __str__ = __repr__ = __format__ = _raise
+    __len__ = __iter__ = __getitem__ = __eq__ = __ne__ = __bool__ = __deepcopy__ = _raise
+    __hash__ = object.__hash__
+
+
+_MUESTRAS = {}
+
+# The writer's arguments and the attribute groups below them that the sweep
+# damages in turn.
+ARGUMENTOS = ("edificio", "datosAdmin", "conjuntosMedidas", "configuracionInforme")
+MODOS = ("missing", "wrong type", "raising", "recursive")
+
+
+def muestra(nombre):
+    """A fresh copy of a sample building (unpickling a kept copy is much
+    faster than loading it again)."""
+    import ejemplos
+    if nombre not in _MUESTRAS:
+        _MUESTRAS[nombre] = pickle.dumps(ejemplos.cargaEdificio(nombre))
+    return pickle.loads(_MUESTRAS[nombre])
+
+
+def writer_sweep():
+    """(sample, path, mode) for every attribute group of the samples in
+    turn, each missing, of the wrong type, raising and recursive: the
+    writer's arguments, every attribute of the building and of its data
+    records, every position of the administrative and settings lists,
+    every measure set and its attributes."""
+    import ejemplos
+    m = muestra(ejemplos.EJEMPLOS[0])
+    rutas = [(a,) for a in ARGUMENTOS]
+    for a in sorted(vars(m.edificio)):
+        rutas.append(("edificio", a))
+        v = getattr(m.edificio, a)
+        if hasattr(v, "__dict__"):
+            rutas += [("edificio", a, b) for b in sorted(vars(v))]
+        elif isinstance(v, list):
+            rutas += [("edificio", a, i) for i in range(len(v))]
+    for a in ("datosAdmin", "configuracionInforme", "conjuntosMedidas"):
+        rutas += [(a, i) for i in range(len(getattr(m, a)))]
+    for i, c in enumerate(m.conjuntosMedidas):
+        rutas += [("conjuntosMedidas", i, b) for b in sorted(vars(c))]
+    return [(ejemplos.EJEMPLOS[n % len(ejemplos.EJEMPLOS)], ruta, modo)
+            for n, (ruta, modo) in enumerate((r, mo) for r in rutas for mo in MODOS)]
+
+
+def damage(m, ruta, modo):
+    """Applies one sweep change to the sample namespace m."""
+    owner = m
+    for paso in ruta[:-1]:
+        owner = owner[paso] if isinstance(owner, list) else getattr(owner, paso)
+    key = ruta[-1]
+    if isinstance(owner, list):
+        old = owner[key]
+        if modo == "missing":
+            del owner[key:]                   # the list ends before it
+            return
+        new = {"wrong type": "x" if not isinstance(old, str) else 12345,
+               "raising": Hostil(), "recursive": owner}[modo]
+        owner[key] = new
+        return
+    old = getattr(owner, key)
+    if modo == "missing":
+        if owner is m:
+            setattr(owner, key, None)         # an argument: None
+        else:
+            delattr(owner, key)
+        return
+    new = {"wrong type": "x" if not isinstance(old, str) else 12345,
+           "raising": Hostil(), "recursive": owner}[modo]
+    setattr(owner, key, new)
+
+
+def writer_sweep_call(item, ei, work):
+    """The driver on a sample with one sweep change, as (name, description,
+    thunk)."""
+    nombre, ruta, modo = item
+    m = muestra(nombre)
+    damage(m, ruta, modo)
+    texto = "emisorInforme on %s with %s %s" % (nombre, ".".join(map(str, ruta)), modo)
+
+    def llamada():
+        ei.emisorInforme(os.path.join(work, "barrido.vok"), m.edificio, m.datosAdmin,
+                         m.conjuntosMedidas, m.configuracionInforme, "CertificacionNuevo")
+
+    return "emisorInforme", texto, llamada
+
+
+def writer_call(rnd, values, kinds, ei, work):
+    """A driver or builder call on a damaged sample building, as
+    (name, description, thunk); the thunk makes the call."""
+    import ejemplos
+    muestra_ = muestra(rnd.choice(list(ejemplos.EJEMPLOS)))
+    raiz = rnd.choice([muestra_.edificio, muestra_.edificio, muestra_.datosAdmin,
+                       muestra_.conjuntosMedidas, muestra_.configuracionInforme])
+    pares = _objetos(raiz)
+    hecho = []
+    for _ in range(rnd.randint(1, 3)):
+        if not pares:
+            break
+        owner, key = rnd.choice(pares)
+        modo = rnd.randint(0, 3)
+        kind = rnd.choice(kinds)
+        if isinstance(owner, list):
+            owner[key] = muestra_.edificio if modo == 0 else values[kind]()
+        elif modo == 0:
+            delattr(owner, key)
+            kind = "deleted"
+        elif modo == 1:
+            setattr(owner, key, owner)       # refers to itself
+            kind = "self"
+        else:
+            setattr(owner, key, values[kind]())
+        hecho.append("%s=%s" % (key, kind))
+    hostil = rnd.random() < 0.3
+    original = getattr(ei, "ArchivoXML", None)
+    nombres = [n for n in dir(ei) if n.startswith("get") and callable(getattr(ei, n))]
+    nombre = "emisorInforme" if rnd.random() < 0.5 or not nombres else rnd.choice(nombres)
+    texto = "%s on a building with %s%s" % (nombre, ", ".join(hecho) or "nothing changed",
+                                            ", odd document" if hostil else "")
+
+    def llamada():
+        if hostil:
+            ei.ArchivoXML = DocumentoHostil
+        try:
+            if nombre == "emisorInforme":
+                ruta = os.path.join(work, "proyecto%d.vok" % rnd.randint(0, 3))
+                ei.emisorInforme(ruta, muestra_.edificio, muestra_.datosAdmin,
+                                 muestra_.conjuntosMedidas, muestra_.configuracionInforme,
+                                 "CertificacionNuevo")
+                return
+            doc = DocumentoHostil() if hostil or not original else original()
+            known = {"xml": doc, "objEdificio": muestra_.edificio,
+                     "datosAdmin": muestra_.datosAdmin,
+                     "listadoConjuntoMedidas": muestra_.conjuntosMedidas,
+                     "configuracionInforme": muestra_.configuracionInforme}
+            args = [known[p] if p in known else values[rnd.choice(kinds)]()
+                    for p in parameters(getattr(ei, nombre))]
+            getattr(ei, nombre)(*args)
+        finally:
+            ei.ArchivoXML = original
+
+    return nombre, texto, llamada
+
+
+# --------------------------------------------------------------------------
+# The run
+
+def setup_environment(work):
+    for d in ("base", "docs", "datos"):
+        os.makedirs(os.path.join(work, d), exist_ok=True)
+    os.environ.setdefault("QUIROVA_DIRECTORIO", os.path.join(work, "base"))
+    os.environ.setdefault("QUIROVA_DIRECTORIO_DOC", os.path.join(work, "docs"))
+    # Small climate and calendar data files, so those modules load too.
+    datos = os.path.join(work, "datos")
+    os.environ["QUIROVA_RUTA_ACTUAL"] = datos
+    for nombre, valores in (("clima.dump", ({"D3": {"latitud": 40.4}}, {"D3": [5.1] * 12})),
+                            ("calendarios.dump", ([{"nombre": "Residencial"}], {"verano": (6, 9)},
+                                                  {"noche": [0, 1, 2]}))):
+        with open(os.path.join(datos, nombre), "wb") as f:
+            for v in valores:
+                pickle.dump(v, f, protocol=0)
+    # Any request that is not to the loopback peer goes to a closed port.
+    os.environ["http_proxy"] = os.environ["https_proxy"] = "http://127.0.0.1:9"
+    os.environ["ALL_PROXY"] = "http://127.0.0.1:9"
+    os.environ["no_proxy"] = os.environ["NO_PROXY"] = "127.0.0.1,localhost"
+    builtins._ = lambda s: s
+    logging.disable(logging.CRITICAL)
+
+
+def start_wx():
+    """A wx app and a frame to parent the controls under test; wx's modal
+    dialog replaced by one that answers at once."""
+    import wx
+    app = wx.App(False)
+
+    class DialogoGrabado:
+        def __init__(self, *a, **k):
+            pass
+
+        def ShowModal(self):
+            return wx.ID_OK
+
+        def Destroy(self):
+            return True
+
+    wx.MessageDialog = DialogoGrabado
+    return app, wx.Frame(None)
+
+
+def stop_wx(app, frame):
+    """Closes the frame and lets wx delete it while the display is open."""
+    import wx
+    frame.Destroy()
+    wx.SafeYield()
+
+
+def check(name, exc, is_class=False):
+    """The fault an exception shows, or None.  A class's argument errors
+    name its constructor (__init__), as the interpreter's own do."""
+    if isinstance(exc, SystemError):
+        return "SystemError: %s" % exc
+    if not isinstance(exc, Exception):
+        return "%s raised" % type(exc).__name__
+    try:
+        text = str(exc)[:4000]  # messages may quote a megabyte of argument
+    except Exception:
+        text = ""
+    if any(t in text for t in CPP_TEXT):
+        return "C++ text in message: %r" % text[:300]
+    m = INCOMPATIBLE.search(text) if "incompatible function arguments" in text else None
+    if m and m.group(1) != name.split(".")[-1] and not (is_class and m.group(1) == "__init__"):
+        return "message names %s(): %r" % (m.group(1), text[:300])
+    return None
+
+
+def watchdog(seconds):
+    """Arms (seconds > 0) or disarms the hang timer."""
+    signal.setitimer(signal.ITIMER_REAL, seconds)
+
+
+def describe(args, kwargs):
+    return "(%s)" % ", ".join([k for k in args] + ["%s=%s" % kv for kv in kwargs])
+
+
+def run(calls, seed, modules=None, hang=60.0, quiet=False, trail=None):
+    work = tempfile.mkdtemp(prefix="quirova-fuzz-")
+    os.chdir(work)
+    for p in (HOST, STAGE):
+        if p not in sys.path:
+            sys.path.insert(0, p)
+    setup_environment(work)
+    srv, urls = start_peer()
+    values = make_values(urls)
+    kinds = sorted(values)
+    rnd = random.Random(seed)
+
+    found = {}
+    for name in modules or discover(STAGE):
+        try:
+            mod = importlib.import_module(name)
+        except Exception as e:  # a module that cannot load here is reported
+            found[name] = {"import": "%s: %s" % (type(e).__name__, e)}
+            continue
+        found[name] = {"targets": targets(mod)}
+
+    plan = [(m, n, f) for m, info in found.items() for n, f in info.get("targets", [])]
+    app = frame = None
+    if any(inspect.isclass(f) and any(c.__module__.startswith("wx") for c in f.__mro__)
+           for _, _, f in plan):
+        app, frame = start_wx()
+    faults = []
+    per_module = {}
+    tried = set()
+    made = 0
+    if not plan:
+        return {"calls": 0, "faults": ["nothing to call"], "modules": {}}
+    faulthandler.enable()
+    # A call that hangs: the real-time timer's signal makes faulthandler
+    # print every thread's stack and then ends the process, whatever the
+    # call is doing (even C++ code holding the interpreter's lock).
+    faulthandler.register(signal.SIGALRM, all_threads=True, chain=True)
+    signatures = {}
+    # The call under way, kept in the file `trail`, so that a crash or a
+    # hang names it.
+    trail_fd = os.open(trail, os.O_WRONLY | os.O_CREAT | os.O_TRUNC | os.O_CLOEXEC, 0o644) \
+        if trail else None
+
+    def under_way(text):
+        if trail_fd is not None:
+            data = ("call %d: %s\n" % (made + 1, text)).encode("utf-8", "replace")
+            os.pwrite(trail_fd, data, 0)
+            os.ftruncate(trail_fd, len(data))
+
+    fds = set(os.listdir("/proc/self/fd"))  # the process's own files: never closed by a call
+    escritor = "Quirova.emisorInforme"
+    sweep = writer_sweep() if found.get(escritor, {}).get("targets") else []
+    swept = 0
+    while made < calls:
+        if made >= len(plan) and swept < len(sweep):
+            # after one call of everything, the writer's sweep
+            mname, maker = escritor, (lambda i=swept: writer_sweep_call(sweep[i], sys.modules[escritor],
+                                                                       work))
+            swept += 1
+        else:
+            mname, fname, f = plan[made % len(plan)] if made < len(plan) else rnd.choice(plan)
+            maker = None
+            if mname == escritor and rnd.random() < 0.3:
+                maker = (lambda: writer_call(rnd, values, kinds, sys.modules[escritor], work))
+        if maker is not None:
+            watchdog(hang)
+            fname, what = "emisorInforme", "(building the call)"
+            try:
+                fname, what, thunk = maker()
+                under_way("%s: %s" % (mname, what))
+                thunk()
+            except BaseException as e:  # noqa: B902 - every kind is judged
+                fault = check(mname + "." + fname, e)
+                if fault:
+                    faults.append({"call": "%s: %s" % (mname, what), "fault": fault})
+            finally:
+                watchdog(0)
+            lost = fds - set(os.listdir("/proc/self/fd"))
+            if lost:
+                faults.append({"call": "%s: %s" % (mname, what),
+                               "fault": "closed file descriptors %s" % sorted(lost)})
+                fds -= lost
+            per_module[mname] = per_module.get(mname, 0) + 1
+            made += 1
+            continue
+        if (mname, fname) not in signatures:
+            signatures[(mname, fname)] = parameters(f)
+        params = signatures[(mname, fname)]
+        is_class = inspect.isclass(f)
+        nargs = rnd.randint(0, min(8, len(params) + 2))
+        arg_kinds = [rnd.choice(kinds) for _ in range(nargs)]
+        kw_kinds = []
+        if params and rnd.random() < 0.5:
+            for p in rnd.sample(params, rnd.randint(1, len(params))):
+                kw_kinds.append((p, rnd.choice(kinds)))
+            arg_kinds = arg_kinds[:rnd.randint(0, len(arg_kinds))]
+            if rnd.random() < 0.05:
+                kw_kinds.append((rnd.choice(["\ud800", "nope", ""]), rnd.choice(kinds)))
+        args = [values[k]() for k in arg_kinds]
+        kwargs = {}
+        for p, k in kw_kinds:
+            kwargs[p] = values[k]()
+        if is_class and frame is not None and any(c.__module__.startswith("wx")
+                                                  for c in f.__mro__):
+            args = [frame] + args[1:]
+        tried.update(arg_kinds)
+        tried.update(k for _, k in kw_kinds)
+        under_way("%s.%s%s" % (mname, fname, describe(arg_kinds, kw_kinds)))
+        watchdog(hang)
+        try:
+            r = f(*args, **kwargs)
+            if is_class and hasattr(r, "Destroy"):
+                r.Destroy()
+            del r
+        except BaseException as e:  # noqa: B902 - every kind is judged
+            fault = check("%s.%s" % (mname, fname), e, is_class)
+            if fault:
+                faults.append({"call": "%s.%s%s" % (mname, fname, describe(arg_kinds, kw_kinds)),
+                               "fault": fault})
+        finally:
+            watchdog(0)
+        lost = fds - set(os.listdir("/proc/self/fd"))
+        if lost:
+            faults.append({"call": "%s.%s%s" % (mname, fname, describe(arg_kinds, kw_kinds)),
+                           "fault": "closed file descriptors %s" % sorted(lost)})
+            fds -= lost
+        per_module[mname] = per_module.get(mname, 0) + 1
+        made += 1
+        if made % 20000 == 0:
+            gc.collect()
+            if not quiet:
+                print("... %d calls, %d faults" % (made, len(faults)), file=sys.stderr)
+    srv.shutdown()
+    if trail_fd is not None:
+        os.close(trail_fd)
+    if frame is not None:
+        stop_wx(app, frame)
+    return {
+        "calls": made, "seed": seed, "kinds_tried": len(tried), "kinds": len(kinds),
+        "functions": len(plan), "loaded": sum("targets" in i for i in found.values()),
+        "modules": per_module,
+        "writer_sweep": swept, "writer_sweep_size": len(sweep),
+        "not_loaded": {m: i["import"] for m, i in found.items() if "import" in i},
+        "faults": faults[:50], "fault_count": len(faults),
+    }
+
+
+def main(argv=None):
+    ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    ap.add_argument("--calls", type=int, default=20000)
+    ap.add_argument("--seed", type=int, default=1)
+    ap.add_argument("--module", action="append", help="only this module (repeatable)")
+    ap.add_argument("--hang", type=float, default=60.0, help="seconds a call may take")
+    ap.add_argument("--trail", help="file that names the call under way (read it after a crash)")
+    a = ap.parse_args(argv)
+    res = run(a.calls, a.seed, a.module, a.hang, trail=a.trail)
+    print(json.dumps(res, ensure_ascii=True))
+    sys.stdout.flush()
+    return 1 if res["fault_count"] else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
