@@ -12,7 +12,7 @@ JOBS      ?= $(shell nproc 2>/dev/null || echo 2)
 SHARED    ?= $(abspath $(CURDIR)/../shared)
 
 DEB_PACKAGES := python3 python3-dev python3-venv python3-numpy python3-wxgtk4.0 \
-                python3-lxml python3-matplotlib python3-django-oauth-toolkit \
+                python3-lxml python3-matplotlib python3-django-oauth-toolkit openssl \
                 libcurl4-openssl-dev cmake make g++ clang libclang-rt-14-dev \
                 libgtest-dev libbenchmark-dev xvfb xauth strace
 PIP_PACKAGES := nanobind==3.1.0 pytest scikit-build-core
@@ -120,12 +120,15 @@ test-fuzz: fuzz-build
 
 test: test-cpp test-python test-fuzz test-sanitize
 
+# The certificates and rating labels of the demo stay in $(BUILD)/demo.
 demo: build
-	QUIROVA_STAGE=$(CURDIR)/$(BUILD)/stage $(XVFB) $(PY) demo/demo.py
+	QUIROVA_STAGE=$(CURDIR)/$(BUILD)/stage QUIROVA_DEMO_SALIDA=$(CURDIR)/$(BUILD)/demo \
+	  $(XVFB) $(PY) demo/demo.py
 
+# One table: every bench/bench_*.py against its plain-Python baseline, the
+# import time of every built module, the numeric core's Google Benchmarks.
 bench: build
-	@for b in $(BUILD)/bench_*; do [ -x "$$b" ] && "$$b"; done; true
-	@for s in bench/*.py; do [ -f "$$s" ] && QUIROVA_STAGE=$(CURDIR)/$(BUILD)/stage $(PY) "$$s"; done; true
+	QUIROVA_STAGE=$(CURDIR)/$(BUILD)/stage QUIROVA_BUILD=$(CURDIR)/$(BUILD) $(PY) bench/run.py $(BENCH_ARGS)
 
 install: build
 	$(CMAKE) --install $(BUILD) --prefix $(PREFIX)

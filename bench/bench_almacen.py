@@ -5,16 +5,11 @@ import http.server
 import json
 import os
 import pickle
-import sys
 import tempfile
 import threading
-import timeit
 import urllib.request
 
-ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-sys.path[:0] = [os.environ.get("QUIROVA_STAGE", os.path.join(ROOT, "build", "stage")),
-                os.path.join(ROOT, "host")]
-
+import benchlib  # noqa: E402  (puts the stage and the host on the path)
 from Quirova.librerias.interfazVok_v23447.libreriaVOKA import almacenElementos as almacen  # noqa: E402
 
 REGISTROS = [{"pk": i, "fields": {"nombre": "Material %d" % i, "conductividad": 0.5 + i * 1e-4,
@@ -36,13 +31,7 @@ class Servicio(http.server.BaseHTTPRequestHandler):
         pass
 
 
-def per_call(f):
-    t = timeit.Timer(f)
-    n, _ = t.autorange()
-    return min(t.repeat(repeat=3, number=n)) / n
-
-
-def main():
+def rows():
     for v in ("http_proxy", "all_proxy"):
         os.environ.pop(v, None)
     with tempfile.TemporaryDirectory() as d:
@@ -57,25 +46,30 @@ def main():
             with open(ruta, "rb") as f:
                 return pickle.load(f)
 
-        print("5000 element records, time per call (module / plain Python)")
-        print("  save      %8.2f ms / %8.2f ms (the module also flushes to disk)" % (
-            1e3 * per_call(lambda: almacen.guardaInformacionJsonDB(d, "x.dat", REGISTROS)),
-            1e3 * per_call(py_guarda)))
-        print("  read      %8.2f ms / %8.2f ms (the module checks every class named)" % (
-            1e3 * per_call(lambda: almacen.extraeInformacionJsonDB(d, "x.dat")), 1e3 * per_call(py_lee)))
+        t, b = benchlib.compare(lambda: almacen.guardaInformacionJsonDB(d, "x.dat", REGISTROS),
+                                py_guarda, repeat=3)
+        benchlib.row("almacenElementos.guardaInformacionJsonDB", "5000 element records", t, b, 1,
+                     "the module also flushes to disk")
+        t, b = benchlib.compare(lambda: almacen.extraeInformacionJsonDB(d, "x.dat"), py_lee,
+                                repeat=3)
+        benchlib.row("almacenElementos.extraeInformacionJsonDB", "5000 element records", t, b, 1,
+                     "the module checks every class named")
 
     srv = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Servicio)
     threading.Thread(target=srv.serve_forever, daemon=True).start()
     base = "http://127.0.0.1:%d" % srv.server_address[1]
     try:
-        print("  download  %8.2f ms / %8.2f ms (%d kB JSON)" % (
-            1e3 * per_call(lambda: almacen.descargaDatosDelServidor(base, "acme", "materiales")),
-            1e3 * per_call(lambda: json.loads(urllib.request.urlopen(base + "/acme/materiales").read())),
-            len(CUERPO) // 1024))
+        t, b = benchlib.compare(
+            lambda: almacen.descargaDatosDelServidor(base, "acme", "materiales"),
+            lambda: json.loads(urllib.request.urlopen(base + "/acme/materiales").read()),
+            repeat=3)
+        benchlib.row("almacenElementos.descargaDatosDelServidor",
+                     "%d kB JSON, loopback server" % (len(CUERPO) // 1024), t, b, 1,
+                     "processor time of the whole process, server thread included")
     finally:
         srv.shutdown()
         srv.server_close()
 
 
 if __name__ == "__main__":
-    main()
+    benchlib.run(rows)

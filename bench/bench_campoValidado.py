@@ -61,6 +61,22 @@ def per_call_pair(fn_a, fn_b, rounds=15):
     return best
 
 
+def report(name, t_c, t_p):
+    """One line of the table of make bench (bench/README.md), or of this
+    script's own listing when run alone."""
+    if os.environ.get("QUIROVA_BENCH_PROTOCOL"):
+        import benchlib
+        benchlib.row("campoValidado.CampoValidado", name, t_c, t_p, 1)
+    else:
+        print("  %-52s %9.2f us   plain Python %9.2f us   (x%.2f)"
+              % (name, t_c * 1e6, t_p * 1e6, t_p / t_c))
+
+
+def say(text):
+    if not os.environ.get("QUIROVA_BENCH_PROTOCOL"):
+        print(text)
+
+
 def main():
     import wx
     from Quirova.miWx.campoValidado import CampoValidado, tipoLetra
@@ -90,11 +106,10 @@ def main():
          pair({}, ""), lambda c: c.getLongitudCorrecta(10 ** 6, largo)),
         ("SetFormatoTextoTitulo", pair({}, ""), lambda c: c.SetFormatoTextoTitulo()),
     ]
-    print("CampoValidado, time per call (C++ module vs plain Python)")
+    say("CampoValidado, time per call (C++ module vs plain Python)")
     for name, (nuestro, python), fn in cases:
         t_c, t_p = per_call_pair(lambda: fn(nuestro), lambda: fn(python))
-        print("  %-52s %9.2f us   plain Python %9.2f us   (x%.2f)"
-              % (name, t_c * 1e6, t_p * 1e6, t_p / t_c))
+        report(name, t_c, t_p)
 
     # The control's own work alone: a host class placed before wx.TextCtrl
     # answers GetValue at once, so the toolkit's accessor does not hide it.
@@ -110,7 +125,7 @@ def main():
     class Python(CampoPython, BaseRapida):
         pass
 
-    print("  the control's own work (base accessor answered by a host class):")
+    say("  the control's own work (base accessor answered by a host class):")
     for name, kwargs, value in [
             ("GetValue, no mensajeError", {}, "abc"),
             ("GetValue, empty, puedeSerVacio False",
@@ -121,15 +136,13 @@ def main():
         nuestro.valor = python.valor = value
         for what, fn in (("", lambda c: c.GetValue()), (" (esCorrecto)", lambda c: c.esCorrecto)):
             t_c, t_p = per_call_pair(lambda: fn(nuestro), lambda: fn(python))
-            print("  %-52s %9.2f us   plain Python %9.2f us   (x%.2f)"
-                  % (name + what, t_c * 1e6, t_p * 1e6, t_p / t_c))
+            report(name + what + ", own work", t_c, t_p)
 
     def crea(cls):
         cls(frame, value="x", stringId="s", mensajeError="m", longitudMax=120).Destroy()
 
     t_c, t_p = per_call_pair(lambda: crea(CampoValidado), lambda: crea(CampoPython), rounds=5)
-    print("  %-52s %9.2f us   plain Python %9.2f us   (x%.2f)"
-          % ("construction and Destroy", t_c * 1e6, t_p * 1e6, t_p / t_c))
+    report("construction and Destroy", t_c, t_p)
     frame.Destroy()
 
 

@@ -89,6 +89,14 @@ def main():
         return
     args = (CLIMA, 250.0, 35.0, 20.0)
     ext, ref = fc.calculaFraccionesCierre(*args), py_fracciones(*args)
+    if os.environ.get("QUIROVA_BENCH_PROTOCOL"):
+        # A row of the table of make bench (bench/README.md).
+        import benchlib
+        t, b = benchlib.compare(lambda: fc.calculaFraccionesCierre(*args),
+                                lambda: py_fracciones(*args), repeat=3)
+        benchlib.row("fraccionCierre.calculaFraccionesCierre", "zonaD3.met, one surface", t, b, 1,
+                     "" if ext["fracciones"] == ref["fracciones"] else "fractions differ")
+        return
     print("fraccionCierre.calculaFraccionesCierre: time per call (best of 3), milliseconds")
     print("  %-44s %10.2f" % ("extension", per_call_ms(lambda: fc.calculaFraccionesCierre(*args))))
     print("  %-44s %10.2f" % ("plain Python (same work)", per_call_ms(lambda: py_fracciones(*args))))

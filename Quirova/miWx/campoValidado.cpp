@@ -15,6 +15,7 @@
 #include <cwchar>
 
 #include "pyutil/clase.h"
+#include "pyutil/host.h"
 #include "pyutil/pyvalue.h"
 
 namespace nb = nanobind;
@@ -76,7 +77,7 @@ nb::object llama_metodo(nb::handle self, PyObject* nombre, std::initializer_list
 // method holds its __class__ cell and its globals.
 struct Contexto {
   nb::object celda;     // cell holding the class
-  nb::dict globales;    // the module's namespace
+  qp::ModuleGlobals globales;  // the module's globals, read at call time
 
   // super(CampoValidado, self).<nombre>: the attribute found after the class
   // in the order of type(self), bound to self as super() binds it.
@@ -255,8 +256,8 @@ nb::object get_value(const Contexto& ctx, nb::handle self, nb::handle args, nb::
 
 // Sets the font preset (point size, weight) with the face tipoLetra.
 void pon_fuente(const Contexto& ctx, nb::handle self, int puntos, const char* peso) {
-  nb::object wx = qp::global_name(ctx.globales, "wx");
-  nb::object cara = qp::global_name(ctx.globales, "tipoLetra");
+  nb::object wx = ctx.globales["wx"];
+  nb::object cara = ctx.globales["tipoLetra"];
   nb::object fuente = wx.attr("Font")(puntos, wx.attr("FONTFAMILY_SWISS"),
                                       wx.attr("FONTSTYLE_NORMAL"), wx.attr(peso), false, cara);
   self.attr("SetFont")(fuente);
@@ -295,7 +296,7 @@ QUIROVA_MODULE(campoValidado, m) {
   interna_nombres();
   PyObject* celda = PyCell_New(nullptr);
   if (!celda) throw nb::python_error();
-  Contexto ctx{nb::steal(celda), nb::borrow<nb::dict>(PyModule_GetDict(m.ptr()))};
+  Contexto ctx{nb::steal(celda), qp::ModuleGlobals(m)};
 
   nb::object init = nb::cpp_function(
       [ctx](nb::handle self, nb::args args, nb::kwargs kwargs) {

@@ -22,12 +22,20 @@ or Windows-1252 when it is not UTF-8), integers in decimal, floats in plain
 fixed notation with their shortest exact digits (99999999.99 stays
 99999999.99), dictionaries and the layer list ``Capas`` as nested elements,
 lists of plain values as comma-separated text.
+
+Elements the official schema types as integers (the number of floors below
+ground and the percentages, ``ELEMENTOS_ENTEROS``) cannot hold a fraction:
+a float given for one of them is written truncated toward zero, the way
+the writer itself turns the empty-value sentinel into an integer, so the
+sentinel 99999999.99 is written 99999999 and 49.0 is written 49.  Text
+and integers given for them are written as given.
 """
 import decimal
 import math
 import re
 
-__all__ = ["ArchivoXML", "SECCIONES", "VECTORES_ENERGETICOS"]
+__all__ = ["ArchivoXML", "SECCIONES", "VECTORES_ENERGETICOS",
+           "ELEMENTOS_ENTEROS"]
 
 RAIZ = "DatosEnergeticosDelEdificio"
 VERSION = "2.0"
@@ -219,6 +227,15 @@ _ORDEN_NOMBRE = {
              "ResistenciaTermica", "Densidad", "FactorResistenciaVapor",
              "CalorEspecifico"),
 }
+# Elements of type xs:integer in the official schema, by the end of their
+# path: a float given for them is written truncated toward zero.
+ELEMENTOS_ENTEROS = frozenset(
+    [("DatosGeneralesyGeometria", "NumeroDePlantasBajoRasante"),
+     ("DatosGeneralesyGeometria", "PorcentajeSuperficieHabitableCalefactada"),
+     ("DatosGeneralesyGeometria", "PorcentajeSuperficieHabitableRefrigerada")]
+    + [("PorcentajeSuperficieAcristalada", o)
+       for o in ("N", "NE", "E", "SE", "S", "SO", "O", "NO")])
+
 # Lists whose items are written as nested elements of this name.
 _ELEMENTO_DE_LISTA = {"Capas": "Capa"}
 
@@ -266,12 +283,13 @@ class _Nodo(object):
                 return
         self.hijos.append(nuevo)
 
-    def expandido(self):
-        """This element with its value turned into text or children."""
+    def expandido(self, ruta=()):
+        """This element (at ``ruta``) with its value turned into text or
+        children."""
         if self.valor is _SIN_VALOR:
             return self
         nodo = _Nodo(self.nombre)
-        _rellena(nodo, self.valor)
+        _rellena(nodo, self.valor, ruta)
         return nodo
 
 
@@ -302,14 +320,26 @@ def _texto(valor):
     return str(valor)
 
 
+def _entero(valor):
+    """Text of a value of an integer element: a float (or decimal)
+    truncated toward zero, anything else as ``_texto`` writes it."""
+    if isinstance(valor, (float, decimal.Decimal)) and not isinstance(valor, bool):
+        if isinstance(valor, float) and not math.isfinite(valor):
+            raise ValueError("valor no numérico en el certificado: %r" % valor)
+        return str(int(valor))
+    return _texto(valor)
+
+
 def _esCompuesto(valor):
     return isinstance(valor, (dict, list, tuple))
 
 
-def _rellena(nodo, valor):
-    """Puts ``valor`` into ``nodo``: text, or nested elements for
-    dictionaries and for lists of records."""
-    if isinstance(valor, dict):
+def _rellena(nodo, valor, ruta=()):
+    """Puts ``valor`` into ``nodo`` (at ``ruta``): text, or nested elements
+    for dictionaries and for lists of records."""
+    if ruta[-2:] in ELEMENTOS_ENTEROS and not _esCompuesto(valor):
+        nodo.texto = _entero(valor)
+    elif isinstance(valor, dict):
         for clave, sub in valor.items():
             nodo.ponCampo(_texto(clave), sub)
     elif isinstance(valor, (list, tuple)):
@@ -344,7 +374,7 @@ def _ordenados(nodo, ruta):
 
 
 def _escribe(nodo, ruta, nivel, partes):
-    nodo = nodo.expandido()
+    nodo = nodo.expandido(ruta)
     sangria = u"\t" * nivel
     if nodo.hijos:
         partes.append(u"%s<%s>\n" % (sangria, nodo.nombre))

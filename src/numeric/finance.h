@@ -13,6 +13,7 @@
 //   std::invalid_argument  -> ValueError
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
@@ -98,12 +99,42 @@ struct Bracket {
   double upper = 0.0;
 };
 
+// How each rate of a search is decided.  `Filtrada` (the default) decides
+// the sign of the net present value with a cheap evaluation and a rigorous
+// bound on its distance from formulaVan's value, and calls formulaVan only
+// where the bound cannot decide; `Exacta` calls formulaVan for every rate.
+// Both give the same brackets, results and errors; `Exacta` is the
+// reference the filter is checked against.
+enum class Evaluacion { Filtrada, Exacta };
+
 // Walks the rates of the grid in order: a positive value makes the rate the
 // new lower rate, a negative one ends the search; exactly 0 (or NaN)
 // changes nothing.  A grid whose worst case exceeds kMaxSearchTerms
 // raises std::invalid_argument before any work is done.
 Bracket funcionTirAproximacion(const VanInputs& van, double tasaInicial, double tasaFinal,
-                               double step);
+                               double step, Evaluacion modo = Evaluacion::Filtrada);
+
+// Sign of formulaVan's value at one rate, as the filter sees it.
+enum class Signo { Positivo, Negativo, Nulo, Indeciso };
+
+// The filter alone at one rate: Positivo / Negativo when formulaVan(rate)
+// is certainly > 0 / < 0, Nulo when it is certainly 0 (or NaN), Indeciso
+// when the bound cannot tell (the search then calls formulaVan).  Never
+// throws; a life refused by yearlyTerms gives Indeciso.
+Signo signoFiltrado(const VanInputs& van, double tasa);
+
+// A read-only run of doubles (a std::vector, or values held elsewhere).
+struct Serie {
+  const double* datos = nullptr;
+  std::size_t n = 0;
+  Serie(const double* d, std::size_t len) : datos(d), n(len) {}
+  Serie(const std::vector<double>& v) : datos(v.data()), n(v.size()) {}  // NOLINT: implicit
+  bool empty() const { return n == 0; }
+  std::size_t size() const { return n; }
+  double operator[](std::size_t k) const { return datos[k]; }
+  const double* begin() const { return datos; }
+  const double* end() const { return datos + n; }
+};
 
 // Internal rate of return of a set of measures (one investment, yearly
 // maintenance cost and life per measure) with common yearly savings, or
@@ -119,9 +150,16 @@ Bracket funcionTirAproximacion(const VanInputs& van, double tasaInicial, double 
 //
 // Raises std::invalid_argument for an empty list of lives, FloatDivisionByZero
 // for a life of 0, and whatever formulaVan raises.
-std::optional<double> tir(const std::vector<double>& arrayInversionInicial,
-                          double ahorroEconomicoAnual, double tasaIncrementoPrecioEnergia,
-                          const std::vector<double>& arrayCostesMantenimientoAnual,
-                          const std::vector<double>& arrayVidaUtil);
+std::optional<double> tir(Serie arrayInversionInicial, double ahorroEconomicoAnual,
+                          double tasaIncrementoPrecioEnergia, Serie arrayCostesMantenimientoAnual,
+                          Serie arrayVidaUtil, Evaluacion modo = Evaluacion::Filtrada);
+inline std::optional<double> tir(const std::vector<double>& arrayInversionInicial,
+                                 double ahorroEconomicoAnual, double tasaIncrementoPrecioEnergia,
+                                 const std::vector<double>& arrayCostesMantenimientoAnual,
+                                 const std::vector<double>& arrayVidaUtil,
+                                 Evaluacion modo = Evaluacion::Filtrada) {
+  return tir(Serie(arrayInversionInicial), ahorroEconomicoAnual, tasaIncrementoPrecioEnergia,
+             Serie(arrayCostesMantenimientoAnual), Serie(arrayVidaUtil), modo);
+}
 
 }  // namespace quirova::num

@@ -18,42 +18,6 @@ nb::object builtin_or(const char* name, nb::handle fallback) {
   return nb::borrow(fallback);
 }
 
-double to_double(nb::handle v) {
-  PyObject* f = PyNumber_Float(v.ptr());
-  if (!f) throw nb::python_error();
-  double d = PyFloat_AS_DOUBLE(f);
-  Py_DECREF(f);
-  return d;
-}
-
-nb::str format_fixed2(nb::handle v) {
-  nb::str fmt("%0.2f");
-  PyObject* r = PyUnicode_Format(fmt.ptr(), v.ptr());
-  if (!r) throw nb::python_error();
-  nb::str text = nb::steal<nb::str>(r);
-  // A finite value gives only a sign, digits and the point; "nan", "inf"
-  // and "-inf" are the only other results.
-  const char* s = text.c_str();
-  if (std::strspn(s, "-0123456789.") != std::strlen(s)) {
-    PyErr_Format(PyExc_ValueError, "cannot write %s with two decimals: not a finite number", s);
-    throw nb::python_error();
-  }
-  return text;
-}
-
-nb::object global_name(nb::handle globals, const char* name) {
-  PyObject* v = PyDict_GetItemWithError(globals.ptr(), nb::str(name).ptr());
-  if (v) return nb::borrow(v);
-  if (PyErr_Occurred()) throw nb::python_error();
-  nb::object builtins = nb::module_::import_("builtins");
-  PyObject* b = PyObject_GetAttrString(builtins.ptr(), name);
-  if (b) return nb::steal(b);
-  if (!PyErr_ExceptionMatches(PyExc_AttributeError)) throw nb::python_error();
-  PyErr_Clear();
-  PyErr_Format(PyExc_NameError, "name '%s' is not defined", name);
-  throw nb::python_error();
-}
-
 nb::object path_join(std::initializer_list<nb::handle> parts) {
   nb::object join = nb::module_::import_("os.path").attr("join");
   nb::tuple args = nb::steal<nb::tuple>(PyTuple_New((Py_ssize_t)parts.size()));

@@ -18,19 +18,6 @@ nb::object import(const char* dotted);
 // The built-in name `name` if the host defined it, else `fallback`.
 nb::object builtin_or(const char* name, nb::handle fallback);
 
-// float(v), exactly as the interpreter does it (numeric strings included).
-double to_double(nb::handle v);
-
-// "%0.2f" % v (the interpreter's conversion, so ints, floats, numeric
-// objects behave as in Python; strings raise TypeError).  A value that is
-// not finite raises ValueError instead of giving "nan" or "inf", which is
-// not a number a certificate element can hold.
-nb::str format_fixed2(nb::handle v);
-
-// The global `name` as code of a module with namespace `globals` sees it:
-// the namespace's entry, else the built-in of that name, else NameError.
-nb::object global_name(nb::handle globals, const char* name);
-
 // os.path.join(parts...)
 nb::object path_join(std::initializer_list<nb::handle> parts);
 

@@ -6,7 +6,11 @@ namespace quirova::py {
 
 namespace {
 
-[[noreturn]] void type_error(const std::string& msg) {
+// The error messages are built only when they are raised.
+[[noreturn]] void type_error(const char* name, const char* suffix, const char* kind,
+                             PyObject* o) {
+  const std::string msg = std::string(name) + suffix + " must be " + kind + ", not '" +
+                          Py_TYPE(o)->tp_name + "'";
   PyErr_SetString(PyExc_TypeError, msg.c_str());
   throw nb::python_error();
 }
@@ -15,21 +19,14 @@ bool is_text(PyObject* o) {
   return PyUnicode_Check(o) || PyBytes_Check(o) || PyByteArray_Check(o);
 }
 
-std::string type_name(PyObject* o) { return Py_TYPE(o)->tp_name; }
-
-}  // namespace
-
-double real_arg(nb::handle v, const char* name) {
-  PyObject* o = v.ptr();
+double real_value(PyObject* o, const char* name, const char* suffix) {
   if (PyFloat_Check(o)) return PyFloat_AS_DOUBLE(o);
-  if (is_text(o) || !PyNumber_Check(o)) {
-    type_error(std::string(name) + " must be a real number, not '" + type_name(o) + "'");
-  }
+  if (is_text(o) || !PyNumber_Check(o)) type_error(name, suffix, "a real number", o);
   PyObject* f = PyNumber_Float(o);
   if (!f) {
     if (PyErr_ExceptionMatches(PyExc_TypeError)) {
       PyErr_Clear();
-      type_error(std::string(name) + " must be a real number, not '" + type_name(o) + "'");
+      type_error(name, suffix, "a real number", o);
     }
     throw nb::python_error();
   }
@@ -38,12 +35,46 @@ double real_arg(nb::handle v, const char* name) {
   return d;
 }
 
-std::vector<double> real_sequence(nb::handle seq, const char* name) {
-  PyObject* o = seq.ptr();
-  const bool iterable = Py_TYPE(o)->tp_iter != nullptr || PySequence_Check(o);
-  if (is_text(o) || !iterable) {
-    type_error(std::string(name) + " must be a sequence of numbers, not '" + type_name(o) + "'");
+// Reads a list or tuple of exact floats and ints in place.  Returns false,
+// having read nothing that matters, at the first item of another kind; an
+// int too large for a double raises OverflowError there, as float() would.
+bool read_plain(PyObject* o, RealesLeidos& out) {
+  Py_ssize_t n;
+  PyObject** items;
+  if (PyList_CheckExact(o)) {
+    n = PyList_GET_SIZE(o);
+    items = reinterpret_cast<PyListObject*>(o)->ob_item;
+  } else if (PyTuple_CheckExact(o)) {
+    n = PyTuple_GET_SIZE(o);
+    items = reinterpret_cast<PyTupleObject*>(o)->ob_item;
+  } else {
+    return false;
   }
+  double* dst = out.reserva(static_cast<std::size_t>(n));
+  for (Py_ssize_t i = 0; i < n; ++i) {
+    PyObject* it = items[i];
+    if (PyFloat_CheckExact(it)) {
+      dst[i] = PyFloat_AS_DOUBLE(it);
+    } else if (PyLong_CheckExact(it)) {
+      const double d = PyLong_AsDouble(it);
+      if (d == -1.0 && PyErr_Occurred()) throw nb::python_error();
+      dst[i] = d;
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+double real_arg(nb::handle v, const char* name) { return real_value(v.ptr(), name, ""); }
+
+void real_sequence(nb::handle seq, const char* name, RealesLeidos& out) {
+  PyObject* o = seq.ptr();
+  if (read_plain(o, out)) return;
+  const bool iterable = Py_TYPE(o)->tp_iter != nullptr || PySequence_Check(o);
+  if (is_text(o) || !iterable) type_error(name, "", "a sequence of numbers", o);
   // A tuple copy: converting an item may run Python code, which must not be
   // able to change the sequence under us.
   PyObject* tup = PySequence_Tuple(o);
@@ -51,12 +82,14 @@ std::vector<double> real_sequence(nb::handle seq, const char* name) {
   nb::object guard = nb::steal(tup);
 
   const Py_ssize_t n = PyTuple_GET_SIZE(tup);
-  std::vector<double> out;
-  out.reserve(static_cast<size_t>(n));
-  const std::string item_name = std::string(name) + " items";
-  for (Py_ssize_t i = 0; i < n; ++i)
-    out.push_back(real_arg(PyTuple_GET_ITEM(tup, i), item_name.c_str()));
-  return out;
+  double* dst = out.reserva(static_cast<std::size_t>(n));
+  for (Py_ssize_t i = 0; i < n; ++i) dst[i] = real_value(PyTuple_GET_ITEM(tup, i), name, " items");
+}
+
+std::vector<double> real_sequence(nb::handle seq, const char* name) {
+  RealesLeidos leidos;
+  real_sequence(seq, name, leidos);
+  return std::vector<double>(leidos.data(), leidos.data() + leidos.size());
 }
 
 }  // namespace quirova::py

@@ -6,6 +6,7 @@
 
 #include <nanobind/nanobind.h>
 
+#include <cstddef>
 #include <vector>
 
 namespace quirova::py {
@@ -29,9 +30,41 @@ inline double math_arg(nb::handle v) {
   return d;
 }
 
+// The items of a sequence read as doubles, held in place up to kEnLinea
+// values (no allocation for the short lists of a call), beyond that on the
+// heap.
+class RealesLeidos {
+ public:
+  static constexpr std::size_t kEnLinea = 16;
+  RealesLeidos() = default;
+  RealesLeidos(const RealesLeidos&) = delete;
+  RealesLeidos& operator=(const RealesLeidos&) = delete;
+
+  const double* data() const { return n_ <= kEnLinea ? enLinea_ : resto_.data(); }
+  std::size_t size() const { return n_; }
+
+  // Room for n values, whose contents are then written through the pointer.
+  double* reserva(std::size_t n) {
+    n_ = n;
+    if (n <= kEnLinea) return enLinea_;
+    resto_.resize(n);
+    return resto_.data();
+  }
+
+ private:
+  double enLinea_[kEnLinea];
+  std::vector<double> resto_;
+  std::size_t n_ = 0;
+};
+
 // Every item of a sequence or other iterable (list, tuple, numpy array,
-// ...) read with real_arg, in order.  A non-iterable or text raises
-// TypeError naming `name`.
+// ...) read with real_arg, in order, into `out`.  A non-iterable or text
+// raises TypeError naming `name`.  A list or tuple of plain floats and ints
+// is read in place: converting those runs no Python code, so nothing can
+// change the sequence meanwhile; anything else is read from a tuple copy.
+void real_sequence(nb::handle seq, const char* name, RealesLeidos& out);
+
+// The same into a vector.
 std::vector<double> real_sequence(nb::handle seq, const char* name);
 
 }  // namespace quirova::py

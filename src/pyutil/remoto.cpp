@@ -3,7 +3,7 @@
 #include <exception>
 
 #include "pyutil/http_py.h"
-#include "pyutil/writer_errors.h"
+#include "pyutil/errors.h"
 
 namespace quirova::py {
 
@@ -65,7 +65,7 @@ nb::object check_addon_version(nb::handle versionActual, nb::handle nombreComple
     return nb::make_tuple(es, direccion);
   } catch (...) {
     if (!absorbable()) throw;
-    nb::object exc = caught_exception("src/pyutil/remoto.cpp", "comprobarVersionActualComplemento", __LINE__);
+    nb::object exc = caught_exception(__FILE__, "comprobarVersionActualComplemento", __LINE__);
     HandledException active(exc);
     nb::module_::import_("logging").attr("warning")("Exception", nb::arg("exc_info") = true);
     return nb::make_tuple(true, nb::str(""));
@@ -79,18 +79,16 @@ const char* const kDocComprobarVersionActualComplemento =
     "(arguments inserted verbatim, nothing escaped), decode the body as JSON and\n"
     "read its members \"esVersionActual\" and \"urlVersionActual\", returned\n"
     "unchanged (a JSON false stays False, a text \"False\" stays text).\n\n"
-    "Args:\n"
-    "    versionActual: version to check (text), default \"\".\n"
-    "    nombreComplemento: component name (text), default \"\".\n"
-    "    server: host name with optional port, no scheme (text), default \"\".\n\n"
-    "Returns:\n"
-    "    tuple (is-current, download URL).  Any failure (server unreachable,\n"
-    "    HTTP error status, body not JSON, a member missing) counts as current:\n"
-    "    (True, \"\"), after logging the warning \"Exception\" with the failure's\n"
-    "    traceback through the logging module.\n\n"
-    "Raises:\n"
-    "    Nothing for network or reply problems; TypeError for arguments whose\n"
-    "    text form cannot be taken.\n\n"
+    "Arguments:\n"
+    "  versionActual  version to check (text), default \"\".\n"
+    "  nombreComplemento  component name (text), default \"\".\n"
+    "  server  host name with optional port, no scheme (text), default \"\".\n"
+    "Returns: tuple (is-current, download URL).  Any failure (server unreachable,\n"
+    "HTTP error status, body not JSON, a member missing) counts as current:\n"
+    "(True, \"\"), after logging the warning \"Exception\" with the failure's\n"
+    "traceback through the logging module.\n"
+    "Raises: nothing for network or reply problems; TypeError for arguments whose\n"
+    "text form cannot be taken.\n"
     "Reference: the version service's interface (controlUsoComplemento).";
 
 }  // namespace quirova::py

@@ -17,6 +17,19 @@ for p in (HOST, STAGE):
         sys.path.insert(0, p)
 
 
+def built_modules():
+    """Dotted names of the extension modules in the build tree
+    (``STAGE/Quirova/...``), so every module joins the checks that use
+    this list by being built."""
+    nombres = []
+    for raiz, _, ficheros in os.walk(os.path.join(STAGE, "Quirova")):
+        for f in ficheros:
+            if f.endswith(".so") or f.endswith(".pyd"):
+                ruta = os.path.relpath(os.path.join(raiz, f.split(".")[0]), STAGE)
+                nombres.append(ruta.replace(os.sep, "."))
+    return sorted(nombres)
+
+
 def run_python(code, env=None, check=True):
     """Runs ``code`` in a fresh interpreter with the modules and the host on
     its path (extension modules initialise once per process, so import-time

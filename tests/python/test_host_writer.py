@@ -16,7 +16,7 @@ from Calculos import coeficientesZona, funcionesCalculo, listados, listadosWeb
 from ejemplos import EJEMPLOS, cargaEdificio
 from modeloEdificio import aplicaCambios
 from moduloXML import funcionesXML as fx
-from moduloXML.archivoXML import SECCIONES, ArchivoXML
+from moduloXML.archivoXML import ELEMENTOS_ENTEROS, SECCIONES, ArchivoXML
 
 try:   # schema validation needs lxml; layout checks use the standard parser
     from lxml import etree as lxml_etree
@@ -107,10 +107,16 @@ _TIPO_OPACO = {(u"Fachada", u"aire"): u"Fachada",
                    u"ParticionInteriorHorizontal"}
 
 
-def _notas(r, prefijo, residencial):
+_ORDEN_NOTAS = (("Calefaccion", "Cal"), ("Refrigeracion", "Ref"), ("ACS", "ACS"),
+                ("Iluminacion", "Ilum"))
+# The emission ratings of the certificate come with lighting before DHW.
+_ORDEN_EMISIONES = (("Calefaccion", "Cal"), ("Refrigeracion", "Ref"),
+                    ("Iluminacion", "Ilum"), ("ACS", "ACS"))
+
+
+def _notas(r, prefijo, residencial, orden=_ORDEN_NOTAS):
     d = {}
-    for clave, sufijo in (("Calefaccion", "Cal"), ("Refrigeracion", "Ref"),
-                          ("ACS", "ACS"), ("Iluminacion", "Ilum")):
+    for clave, sufijo in orden:
         nota = getattr(r, prefijo + sufijo + "_nota")
         if nota != "No calificable" and not (residencial and sufijo == "Ilum"):
             d[clave] = nota
@@ -124,19 +130,34 @@ def _escala(r, prefijo):
                 for letra, lim in zip("ABCDEF", datosEdificio.LIMITES))
 
 
-def rellenaCertificado(xml, carga):
-    """Fills ``xml`` with every section of the certificate of a sample,
-    the way the add-on's content writer hands them to the host."""
-    e, adm, conf = carga.edificio, carga.datosAdmin, carga.configuracionInforme
-    di, r = e.datosIniciales, e.datosResultados
-    res = e.programa == "Residencial"
-    loc = listados.Localizacion()
+# The Python writer's today (the host's getFechaActualConFormatoAdecuado).
+HOY = ["05", "03", "2026"]
+
+
+class _Muestra(object):
+    """The values of a sample that the sections of the Python writer read."""
+
+    def __init__(self, carga):
+        self.carga = carga
+        self.e, self.adm, self.conf = carga.edificio, carga.datosAdmin, carga.configuracionInforme
+        self.di, self.r = self.e.datosIniciales, self.e.datosResultados
+        self.res = self.e.programa == "Residencial"
+        self.loc = listados.Localizacion()
+
+
+def _escribe_getDatosDelCertificador(xml, m):
+    adm, conf, loc = m.adm, m.conf, m.loc
+    fecha = conf[5] if conf[5] != ["", "", ""] else HOY
     xml.DatosDelCertificador(
         NombreyApellidos=adm[11], NIF=adm[19], RazonSocial=adm[10],
         NIFEntidad=adm[20], Domicilio=adm[21], Municipio=adm[23],
         CodigoPostal=adm[24], Provincia=adm[22],
         ComunidadAutonoma=loc.getCCAA(adm[22]), Email=adm[13],
-        Telefono=adm[12], Titulacion=adm[25], Fecha=u"5/3/2026")
+        Telefono=adm[12], Titulacion=adm[25], Fecha=u"/".join(fecha))
+
+
+def _escribe_getIdentificacionEdificio(xml, m):
+    adm, di, res, loc = m.adm, m.di, m.res, m.loc
     xml.IdentificacionEdificio(
         NombreDelEdificio=adm[0], Direccion=adm[1],
         Municipio=adm[4] if adm[2] == "Otro" else adm[2], CodigoPostal=adm[14],
@@ -147,6 +168,10 @@ def rellenaCertificado(xml, carga):
         NormativaVigente=di.normativaVigente,
         Procedimiento=listados.programaVersion.decode("cp1252"),
         AlcanceInformacionXML="CertificacionNuevo")
+
+
+def _escribe_getDatosGeneralesYGeometria(xml, m):
+    e, di, res = m.e, m.di, m.res
     vol = fx.calculoVolumenEspacioHabitable(superficie=di.area, altura=di.altura)
     generales = dict(
         NumeroDePlantasSobreRasante="%s" % VACIO,
@@ -172,6 +197,10 @@ def rellenaCertificado(xml, carga):
         (clave, entero(fx.calculoSuperficieAcristalada(
             listadoCerramientos=di.listadoCerramientos, orientacion=o)))
         for clave, o in ORIENTACIONES))
+
+
+def _escribe_getCerramientosOpacos(xml, m):
+    di = m.di
     for c in di.listadoCerramientos:
         if c.tipo == u"Partición Interior":
             orient = "Vertical" if c.enContactoCon == "vertical" else "Horizontal"
@@ -182,6 +211,10 @@ def rellenaCertificado(xml, carga):
             Superficie=f2(c.superficieBruta), Orientacion=orient,
             Transmitancia=f2(c.U),
             ModoDeObtencion=_MODO.get(c.modoObtencion, "PorDefecto"), Capas=[])
+
+
+def _escribe_getHuecosyLucernarios(xml, m):
+    di = m.di
     for h in di.listadoHuecos:
         modo = "Usuario" if h.__tipo__ == "HuecoConocidas" else "Estimado"
         xml.Hueco(Nombre=h.descripcion, Tipo=h.tipo, Superficie=f2(h.superficie),
@@ -191,11 +224,19 @@ def rellenaCertificado(xml, carga):
                   ModoDeObtencionFactorSolar=modo,
                   Orientacion="Horizontal" if h.orientacion == "Techo"
                   else h.orientacion)
+
+
+def _escribe_getPuentesTermicos(xml, m):
+    di = m.di
     for p in di.puentesTermicos:
         xml.PuenteTermico(Nombre=p[0], Tipo=p[2], Longitud=f2(p[4]),
                           Transmitancia=f2(p[3]),
                           ModoDeObtencion="Usuario" if p[5] == "usuario_fi"
                           else "PorDefecto")
+
+
+def _escribe_getGeneradores(xml, m):
+    di = m.di
     for metodo, grupo in (("GeneradorDeCalefaccion", di.calefaccion),
                           ("GeneradorDeRefrigeracion", di.refrigeracion),
                           ("InstalacionACS", di.ACS)):
@@ -209,11 +250,19 @@ def rellenaCertificado(xml, carga):
                 VectorEnergetico=_vector(di) if i.combustible == u"Electricidad"
                 else _VECTORES[i.combustible],
                 ModoDeObtencion=_MODO.get(i.modoObtencion, "PorDefecto"))
+
+
+def _escribe_getTorresRefrigeracion(xml, m):
+    di = m.di
     opciones = listadosWeb.listadoOpcionesTorreDeRefrigeracion
     for t in di.sistemasTorresRefrigeracion:
         xml.TorreRefrigeracion(Nombre=t[0], Tipo=opciones[t[3]][0],
                                ServicioAsociado=u"Refrigeración",
                                ConsumoDeEnergia=f2(t[2]))
+
+
+def _escribe_getVentiladoresyBombas(xml, m):
+    di = m.di
     for v in di.sistemasVentiladores + di.sistemasBombas:
         tipos, servicios = (
             (listadosWeb.listadoOpcionesVentiladores,
@@ -224,6 +273,10 @@ def rellenaCertificado(xml, carga):
         xml.VentilacionYBombeo(Nombre=v[0], Tipo=tipos[v[3]][0],
                                ServicioAsociado=servicios[v[12]][0],
                                ConsumoDeEnergia=f2(v[2]))
+
+
+def _escribe_getInstalacionesIluminacion(xml, m):
+    di, res = m.di, m.res
     if not res:
         total = sum(float(s[2]) for s in di.sistemasIluminacion)
         xml.PotenciaTotalInstaladaIluminacion(
@@ -233,6 +286,10 @@ def rellenaCertificado(xml, carga):
                 Nombre=s[0], PotenciaInstalada=f2(s[2]), VEEI=f2(s[3]),
                 IluminanciaMedia=f2(s[9][1]),
                 ModoDeObtencion=_MODO.get(s[8], "PorDefecto"))
+
+
+def _escribe_getCondicionesFuncionamientoyOcupacion(xml, m):
+    e, di, res = m.e, m.di, m.res
     perfil = "residencial-24h-baja" if res else "noresidencial-12h-media"
     cubierta = 0.0
     for z in e.subgrupos:
@@ -244,9 +301,26 @@ def rellenaCertificado(xml, carga):
         xml.CondicionesFuncionamientoyOcupacion(
             Nombre="Edificio Objeto", Superficie=f2(di.area - cubierta),
             NivelDeAcondicionamiento="Acondicionado", PerfilDeUso=perfil)
+
+
+def _escribe_getContribucionesEnergeticas(xml, m):
+    e, di = m.e, m.di
     if di.contribuciones.listado:
-        xml.EnergiaRenovable(ReduccionGlobalEnergiaPrimariaNoRenovable="1.00",
-                             ReduccionGlobalEmisionesCO2="0.25")
+        # the building recomputed without its contribution systems, on a copy
+        sin = copy.deepcopy(e)
+        sin.datosIniciales.sistemasContribuciones = []
+        sin.datosIniciales.contribuciones = sin.datosIniciales.getListadoContribuciones()
+        if e.programa != "Residencial":
+            sin.recargarBD(datosIniciales=sin.datosIniciales)
+        sin.datosGlobales = datosEdificio.datosEdificioGlobales(
+            sin, datosIniciales=sin.datosIniciales)
+        sin.datosResultados = datosEdificio.datosEdificioResultados(
+            sin, datosIniciales=sin.datosIniciales, datosGlobales=sin.datosGlobales)
+        xml.EnergiaRenovable(
+            ReduccionGlobalEnergiaPrimariaNoRenovable=f2(
+                sin.datosResultados.enPrimNoRenMostrar - e.datosResultados.enPrimNoRenMostrar),
+            ReduccionGlobalEmisionesCO2=f2(
+                sin.datosResultados.emisionesMostrar - e.datosResultados.emisionesMostrar))
     for s in di.contribuciones.listado:
         val = dict((n, fx.getValorVariable(variable=getattr(s, n))) for n in (
             "porcACS", "porcCal", "porcRef", "calorRecupACS", "calorRecupCal",
@@ -261,6 +335,10 @@ def rellenaCertificado(xml, carga):
                                     "enConsum")):
             xml.EnergiaRenovableElectrica(
                 Nombre=s.nombre, EnergiaGeneradaAutoconsumida=f2(val["electricidadGen"]))
+
+
+def _escribe_getDemanda(xml, m):
+    e, di, r, res = m.e, m.di, m.r, m.res
     for metodo, rr, dd in (("DemandaEdificioObjeto", r, di),
                            ("DemandaEdificioDeReferencia",
                             e.datosResultadosEdifRef, e.datosInicialesEdifRef)):
@@ -277,6 +355,10 @@ def rellenaCertificado(xml, carga):
         if metodo == "DemandaEdificioObjeto":
             campos["Ahorro08"] = VACIO
         getattr(xml, metodo)(**campos)
+
+
+def _escribe_getConsumo(xml, m):
+    di, r = m.di, m.r
     filas = (("GasNatural", u"Gas Natural", None), ("GasoleoC", u"Gasóleo-C", None),
              ("GLP", u"GLP", None), ("Carbon", u"Carbón", None),
              ("BiomasaPellet", u"BiomasaDens", None),
@@ -307,6 +389,10 @@ def rellenaCertificado(xml, carga):
         Global=f2(r.enPrimNoRenMostrar), Calefaccion=f2(r.enPrimNoRenCal),
         Refrigeracion=f2(r.enPrimNoRenRef), ACS=f2(r.enPrimNoRenACS),
         Iluminacion=f2(r.enPrimNoRenIlum))
+
+
+def _escribe_getEmisionesCO2(xml, m):
+    di, r = m.di, m.r
     elec = r.emisiones_Electricidad
     otros = r.emisiones - elec
     xml.EmisionesCO2(
@@ -316,6 +402,10 @@ def rellenaCertificado(xml, carga):
         ConsumoOtros=f2(max(otros, 0)),
         TotalConsumoElectrico=f2(max(elec * di.area, 0)),
         TotalConsumoOtros=f2(max(otros * di.area, 0)))
+
+
+def _escribe_getNotasCalificacion(xml, m):
+    r, res = m.r, m.res
     rated = [(k, getattr(r, p + "_nota")) for k, p in
              (("Calefaccion", "ddaBrutaCal"), ("Refrigeracion", "ddaBrutaRef"))]
     for clave, nota in rated:
@@ -327,13 +417,17 @@ def rellenaCertificado(xml, carga):
         xml.EscalaDemandaCalefaccion(**_escala(r, "ddaBrutaCal"))
     if rated[1][1] != "No calificable":
         xml.EscalaDemandaRefrigeracion(**_escala(r, "ddaBrutaRef"))
-    for metodo, escala, prefijo in (
+    for metodo, escala, prefijo, orden in (
             ("CalificacionEnergiaPrimariaNoRenovable", "EscalaEnPrimNoRen",
-             "enPrimNoRen"),
-            ("CalificacionEmisionesCO2", "EscalaEmisiones", "emisiones")):
-        for clave, nota in _notas(r, prefijo, res).items():
+             "enPrimNoRen", _ORDEN_NOTAS),
+            ("CalificacionEmisionesCO2", "EscalaEmisiones", "emisiones", _ORDEN_EMISIONES)):
+        for clave, nota in _notas(r, prefijo, res, orden).items():
             getattr(xml, metodo)(**{clave: nota})
         getattr(xml, escala)(**_escala(r, prefijo))
+
+
+def _escribe_getMedidasMejora(xml, m):
+    carga, conf, r = m.carga, m.conf, m.r
     seleccion = conf[:3]
     for c in carga.conjuntosMedidas:
         if c.nombre not in seleccion:
@@ -361,17 +455,61 @@ def rellenaCertificado(xml, carga):
                 "Global": f2(n.enPrimNoRenMostrar),
                 "GlobalDiferenciaSituacionInicial":
                     f2(r.enPrimNoRenMostrar - n.enPrimNoRenMostrar),
-                "Calefaccion": f2(n.enPrimNoRenCal)},
+                "Calefaccion": f2(n.enPrimNoRenCal), "Refrigeracion": f2(n.enPrimNoRenRef),
+                "ACS": f2(n.enPrimNoRenACS), "Iluminacion": f2(n.enPrimNoRenIlum)},
             CalificacionEnergiaPrimariaNoRenovable=_notas(n, "enPrimNoRen", resN),
             EmisionesCO2={"Global": f2(n.emisionesMostrar),
                           "GlobalDiferenciaSituacionInicial":
                               f2(r.emisionesMostrar - n.emisionesMostrar),
-                          "ACS": f2(n.emisionesACS)},
+                          "Calefaccion": f2(n.emisionesCal),
+                          "Refrigeracion": f2(n.emisionesRef),
+                          "ACS": f2(n.emisionesACS), "Iluminacion": f2(n.emisionesIlum)},
             CalificacionEmisionesCO2=_notas(n, "emisiones", resN))
+
+
+def _escribe_getPruebasComprobacionesInspecciones(xml, m):
+    conf = m.conf
     visita = conf[6]
     xml.PruebasComprobacionesInspecciones(FechaVisita="/".join(visita),
                                           Datos=conf[3])
-    xml.DatosPersonalizados(Aplicacion="VOKA", FechaGeneracion="05/03/2026")
+
+
+def _escribe_getDatosPersonalizados(xml, m):
+    xml.DatosPersonalizados(Aplicacion="VOKA", FechaGeneracion="/".join(HOY))
+
+
+# The Python writer, section by section: (builder of the add-on's writer,
+# the document methods that builder calls, this writer's section), in the
+# certificate's order.
+ESCRITOR = (
+    ('getDatosDelCertificador', ('DatosDelCertificador',), _escribe_getDatosDelCertificador),
+    ('getIdentificacionEdificio', ('IdentificacionEdificio',), _escribe_getIdentificacionEdificio),
+    ('getDatosGeneralesYGeometria', ('DatosGeneralesyGeometria', 'PorcentajeSuperficieAcristalada'), _escribe_getDatosGeneralesYGeometria),
+    ('getCerramientosOpacos', ('CerramientoOpaco',), _escribe_getCerramientosOpacos),
+    ('getHuecosyLucernarios', ('Hueco',), _escribe_getHuecosyLucernarios),
+    ('getPuentesTermicos', ('PuenteTermico',), _escribe_getPuentesTermicos),
+    ('getGeneradores', ('InstalacionACS', 'GeneradorDeCalefaccion', 'GeneradorDeRefrigeracion', 'datosInstalacionesTermicas'), _escribe_getGeneradores),
+    ('getTorresRefrigeracion', ('TorreRefrigeracion',), _escribe_getTorresRefrigeracion),
+    ('getVentiladoresyBombas', ('VentilacionYBombeo',), _escribe_getVentiladoresyBombas),
+    ('getInstalacionesIluminacion', ('InstalacionIluminacion', 'PotenciaTotalInstaladaIluminacion'), _escribe_getInstalacionesIluminacion),
+    ('getCondicionesFuncionamientoyOcupacion', ('CondicionesFuncionamientoyOcupacion',), _escribe_getCondicionesFuncionamientoyOcupacion),
+    ('getContribucionesEnergeticas', ('EnergiaRenovable', 'EnergiaRenovableTermica', 'EnergiaRenovableElectrica'), _escribe_getContribucionesEnergeticas),
+    ('getDemanda', ('DemandaEdificioObjeto', 'DemandaEdificioDeReferencia'), _escribe_getDemanda),
+    ('getConsumo', ('ConsumoEnergiaFinal', 'ConsumoEnergiaPrimariaNoRenovable', 'ConsumoFactoresdePasoFinalAPrimariaNoRenovable', 'ConsumoFactoresdePasoFinalAEmisiones'), _escribe_getConsumo),
+    ('getEmisionesCO2', ('EmisionesCO2',), _escribe_getEmisionesCO2),
+    ('getNotasCalificacion', ('CalificacionDemanda', 'CalificacionEnergiaPrimariaNoRenovable', 'CalificacionEmisionesCO2', 'EscalaDemandaCalefaccion', 'EscalaDemandaRefrigeracion', 'EscalaEnPrimNoRen', 'EscalaEmisiones'), _escribe_getNotasCalificacion),
+    ('getMedidasMejora', ('MedidaDeMejora',), _escribe_getMedidasMejora),
+    ('getPruebasComprobacionesInspecciones', ('PruebasComprobacionesInspecciones',), _escribe_getPruebasComprobacionesInspecciones),
+    ('getDatosPersonalizados', ('DatosPersonalizados',), _escribe_getDatosPersonalizados),
+)
+
+
+def rellenaCertificado(xml, carga):
+    """Fills ``xml`` with every section of the certificate of a sample,
+    the way the add-on's content writer hands them to the host."""
+    m = _Muestra(carga)
+    for _, _, escribe in ESCRITOR:
+        escribe(xml, m)
 
 
 def lee(ruta):
@@ -438,6 +576,32 @@ def test_writer_module_output_validates(muestra, esquema, tmp_path):
     assert xml.logErrores == []
     doc = lxml_etree.parse(str(tmp_path / "proyecto.xml"))
     assert esquema.validate(doc), esquema.error_log
+
+
+def test_writer_module_makes_the_python_writers_calls(muestra, monkeypatch, tmp_path):
+    """Differential check: for every builder the add-on's writer has, the
+    document calls it makes for a sample (methods, keywords in order,
+    values) are the Python writer's, section by section."""
+    emisor = pytest.importorskip("Quirova.emisorInforme")
+    monkeypatch.setattr(emisor, "ArchivoXML", ArchivoXML)
+    monkeypatch.setattr(emisor, "getFechaActualConFormatoAdecuado", lambda: list(HOY))
+    xml = emisor.emisorInforme(str(tmp_path / "proyecto.vok"), muestra.edificio,
+                               muestra.datosAdmin, muestra.conjuntosMedidas,
+                               muestra.configuracionInforme, "CertificacionNuevo")
+    comprobados = 0
+    m = _Muestra(muestra)
+    for builder, metodos, escribe in ESCRITOR:
+        if not hasattr(emisor, builder):
+            continue
+        esperado = ArchivoXML()
+        escribe(esperado, m)
+        obtenido = [(n, list(kw.items())) for n, kw in xml.llamadas if n in metodos]
+        assert obtenido == [(n, list(kw.items())) for n, kw in esperado.llamadas], builder
+        comprobados += 1
+    assert comprobados >= 8
+    # Every call the module made belongs to a section checked above.
+    checked = set(n for b, ms, _ in ESCRITOR if hasattr(emisor, b) for n in ms)
+    assert set(n for n, _ in xml.llamadas) <= checked
 
 
 def test_partial_certificate_keeps_schema_names_and_nesting(muestra, esquema):
@@ -560,6 +724,55 @@ def test_value_rendering(valor, texto):
     xml.IdentificacionEdificio(NombreDelEdificio=valor)
     raiz = etree.fromstring(xml.generaXML())
     assert raiz.find("IdentificacionEdificio/NombreDelEdificio").text == texto
+
+
+@pytest.mark.parametrize("valor, texto", [
+    (VACIO, "99999999"),          # the sentinel cannot be an integer: truncated
+    (49.0, "49"),
+    (-0.7, "0"),
+    (12, "12"),
+    ("13", "13"),                 # text is the writer's: written as given
+])
+def test_integer_elements_truncate_floats(valor, texto):
+    xml = ArchivoXML()
+    xml.DatosGeneralesyGeometria(NumeroDePlantasBajoRasante=valor,
+                                 NumeroDePlantasSobreRasante=VACIO,
+                                 PorcentajeSuperficieHabitableCalefactada=valor)
+    xml.PorcentajeSuperficieAcristalada(SO=valor)
+    raiz = etree.fromstring(xml.generaXML())
+    for ruta in ("NumeroDePlantasBajoRasante", "PorcentajeSuperficieHabitableCalefactada",
+                 "PorcentajeSuperficieAcristalada/SO"):
+        assert raiz.find("DatosGeneralesyGeometria/" + ruta).text == texto
+    # a text element keeps the float's digits
+    assert raiz.find("DatosGeneralesyGeometria/NumeroDePlantasSobreRasante").text \
+        == "99999999.99"
+    with pytest.raises(ValueError):
+        xml.PorcentajeSuperficieAcristalada(N=float("inf"))
+        xml.generaXML()
+
+
+def test_integer_elements_are_those_of_the_schema(shared_dir):
+    """ELEMENTOS_ENTEROS names every xs:integer element of the schema."""
+    ruta = os.path.join(shared_dir, "certificate-xml",
+                        "DatosEnergeticosDelEdificioSchema20.xsd")
+    if not os.path.exists(ruta):
+        pytest.skip("official schema not available")
+    xs = "{http://www.w3.org/2001/XMLSchema}"
+    enteros = set()
+
+    def recorre(nodo, padre):
+        for hijo in nodo:
+            nombre = padre
+            if hijo.tag == xs + "element":
+                if hijo.get("type") == "xs:integer":
+                    enteros.add((padre, hijo.get("name")))
+                nombre = hijo.get("name")
+            recorre(hijo, nombre)
+    recorre(etree.parse(ruta).getroot(), None)
+    # the general data are a named type: its elements hang from the section
+    enteros = set(("DatosGeneralesyGeometria", n) if p is None else (p, n)
+                  for p, n in enteros)
+    assert enteros == set(ELEMENTOS_ENTEROS)
 
 
 def test_nested_values_and_cdata():

@@ -5,17 +5,17 @@ import os
 
 import pytest
 
-from conftest import run_python
+from conftest import built_modules, run_python
 
-MODULES = [
-    "Quirova.librerias.interfazVok_v23447.caes.coeficientesZona",
-    "Quirova.librerias.interfazVok_v23447.ISO52016.vidrioSimplificado",
-    "Quirova.librerias.interfazVok_v23447.EN13363.pantallasSolares",
-    "Quirova.librerias.interfazVok_v23447.transmisionPersianas",
-    "Quirova.librerias.interfazVok_v23447.fraccionCierre",
-    "Quirova.librerias.interfazVok_v23447.rentabilidad",
-    "Quirova.emisorInforme",
-]
+# Modules left out, with the reason.  Every other built module is checked.
+EXCEPTIONS = {
+    "Quirova.librerias.interfazVok_v23447.ISO52016.climasCargados":
+        "no functions; it reads its data files at import (test_cargados.py)",
+    "Quirova.librerias.interfazVok_v23447.ISO52016.horariosCargados":
+        "no functions; it reads its data files at import (test_cargados.py)",
+}
+
+MODULES = [m for m in built_modules() if m not in EXCEPTIONS]
 
 # Network modules: every request goes to a proxy on a closed loopback port
 # (refused at once, no name lookup), and files land in a temporary folder.
@@ -23,6 +23,7 @@ NETWORK_MODULES = [
     "Quirova.enlaceRemoto",
     "Quirova.librerias.miDjangoModel_v122.enlaceRemoto",
     "Quirova.librerias.interfazVok_v23447.libreriaVOKA.almacenElementos",
+    "Quirova.librerias.interfazVok_v23447.caes.enlaceRemoto",
 ]
 
 FUZZ = r"""
@@ -52,6 +53,8 @@ mod = importlib.import_module(MODULE)
 funcs = sorted(n for n in dir(mod) if not n.startswith("_") and callable(getattr(mod, n))
                and type(getattr(mod, n)).__name__ == "nb_func")
 calls = 0
+# Diagnostics some functions write are not the count printed below.
+salida, sys.stdout = sys.stdout, open(os.devnull, "w")
 for nombre in funcs:
     f = getattr(mod, nombre)
     for _ in range(CALLS):
@@ -61,6 +64,7 @@ for nombre in funcs:
         except Exception:
             pass
         calls += 1
+sys.stdout = salida
 print(len(funcs), calls)
 """
 
@@ -76,10 +80,39 @@ def test_odd_arguments_never_crash_the_interpreter(module, tmp_path):
         proxy = "http://127.0.0.1:%d" % s.getsockname()[1]
         s.close()
         env.update({"QUIROVA_FUZZ_DIR": str(tmp_path), "http_proxy": proxy,
-                    "https_proxy": proxy, "no_proxy": ""})
+                    "https_proxy": proxy, "no_proxy": "",
+                    "QUIROVA_CAE_SERVER": "http://cuentas.example.org/",
+                    "QUIROVA_CAE_SERVER_CAES": "http://cae.example.org/gestion/"})
     proc = run_python(code, env=env, check=False)
     assert proc.returncode == 0, proc.stderr[-2000:]
     nfuncs, calls = map(int, proc.stdout.split())
-    assert nfuncs > 0
+    assert calls == nfuncs * 2000
     # nothing was written outside the folders the host named
     assert not os.path.exists(os.path.join(os.getcwd(), "archivoXMl.xml"))
+
+
+def test_the_built_tree_is_found():
+    assert "Quirova.emisorInforme" in MODULES
+    assert set(EXCEPTIONS) <= set(built_modules()), "an exception names no built module"
+
+
+# Calls that crashed the interpreter inside the argument-error path of the
+# binding library (nanobind 2.12): a keyword name that cannot be encoded,
+# and an argument whose class has a non-text __module__.
+REGRESSIONS = [
+    ("Quirova.librerias.interfazVok_v23447.rentabilidad", "formulaVan",
+     "args, kw = (), {'\\ud800': 1.0}"),
+    ("Quirova.librerias.interfazVok_v23447.caes.coeficientesZona", "coeficienteGgradosHora",
+     "class Odd: pass\nOdd.__module__ = 5\nargs, kw = [1.0] * 29 + [Odd()], {}"),
+]
+
+
+@pytest.mark.parametrize("module, function, arguments", REGRESSIONS)
+def test_argument_errors_that_crashed_the_binding_library(module, function, arguments):
+    code = ("import importlib\n" + arguments + "\n"
+            "f = getattr(importlib.import_module(%r), %r)\n"
+            "try:\n    f(*args, **kw)\nexcept TypeError:\n    print('TypeError')\n"
+            % (module, function))
+    proc = run_python(code, check=False)
+    assert proc.returncode == 0, proc.stderr[-2000:]
+    assert proc.stdout.strip() == "TypeError"

@@ -84,6 +84,28 @@ def test_formula_van_errors_name_the_argument():
         rent.formulaVan(1, 2, 3, 4, 5, 6, 7)
 
 
+def _interpreter_van(inversion, ahorro, incremento, costes, tasa, vida):
+    """formulaVan in the interpreter's own float arithmetic."""
+    suma = 0.0
+    for i in range(1, int(vida + 1)):
+        suma += ahorro * (1.0 + incremento) ** i / (1.0 + tasa) ** i
+    return -inversion + suma - costes * vida
+
+
+def test_formula_van_is_the_interpreters_arithmetic_bit_for_bit():
+    """The powers are the interpreter's: the C library's pow, skipped only
+    for a base of exactly 1.0 (no escalation, or a rate too small to move
+    1 + rate), where the interpreter returns 1.0 itself."""
+    rng = np.random.default_rng(16)
+    for _ in range(3000):
+        incremento = rng.choice([0.0, 1e-17, -1e-17, rng.uniform(-0.05, 0.1)])
+        tasa = rng.choice([0.0, 1e-17, 2.2e-16, rng.uniform(-0.5, 3.0)])
+        args = (float(rng.uniform(0, 30000)), float(rng.uniform(-100, 5000)), float(incremento),
+                float(rng.uniform(0, 200)), float(tasa), float(rng.choice([rng.integers(0, 80),
+                                                                           rng.uniform(0, 80)])))
+        assert rent.formulaVan(*args) == _interpreter_van(*args), args
+
+
 def test_rate_of_minus_one_without_years_is_no_error():
     assert rent.formulaVan(10, 100, 0, 0, -1, 0.5) == -10.0
 
@@ -265,10 +287,18 @@ def test_tir_keywords_and_pairing():
     (dict(arrayInversionInicial=[1000], arrayVidaUtil=[NAN]), ValueError),
     (dict(arrayInversionInicial=[1000], arrayVidaUtil=[1e9]), ValueError),
     (dict(arrayInversionInicial=[1000], arrayVidaUtil=[INF]), OverflowError),
+    (dict(arrayInversionInicial=[1000], arrayVidaUtil=[10 ** 400]), OverflowError),
+    (dict(arrayInversionInicial=(1000, 10 ** 400), arrayVidaUtil=[10, 10]), OverflowError),
 ])
 def test_tir_errors(kwargs, error):
     with pytest.raises(error):
         rent.tir(**kwargs)
+
+
+@pytest.mark.parametrize("seq", [[10, "x"], (10.0, None), np.array([10, 5]).tolist() + [[1]]])
+def test_tir_item_errors_name_the_argument(seq):
+    with pytest.raises(TypeError, match="^arrayVidaUtil items must be a real number"):
+        rent.tir([1000], 200, 0, [0], seq)
 
 
 def test_tir_item_that_mutates_its_list():

@@ -406,3 +406,43 @@ def test_npmap2d_default_points_and_zero_is_an_evaluation_point():
 def test_npmap2d_errors_propagate(fun, x_spec, error):
     with pytest.raises(error):
         vs.npmap2d(fun, x_spec, (0, 1, 2))
+
+
+def _composed_solar_factor(U, g, orientacion, inclinacion, latitud):
+    """factorSolarCalculado as the host would compose it from the module's
+    own functions, month by month."""
+    dec = vs.declinacionTipicasDeCadaMes
+    angulos = [vs.anguloIncidenciaRadiacionSolar(latitud=latitud, declinacion=d,
+                                                 inclinacionSuperficie=inclinacion,
+                                                 acimuth=orientacion, anguloHorario=orientacion)
+               for d in dec]
+    t = vs.determineLayerSolarTransmittance(U, g)
+    r = vs.solarReflectances(U, g)
+    n = vs.inwardFlowingFraction(U, g)
+    salida = []
+    for d, a in zip(dec, angulos):
+        tn = t * vs.transmisionNormalizada(U, g, a)
+        rn = r * vs.reflexionNormalizada(U, g, a)
+        absorcion = max(1.0 - tn - rn, 0.0)
+        f = tn + absorcion * n
+        f = f if f < g else g
+        dentro = (vs.anguloAmanecer(latitud=latitud, declinacion=d) < orientacion
+                  < vs.anguloAnochecer(latitud=latitud, declinacion=d))
+        salida.append(f if dentro else g)
+    return salida
+
+
+def test_solar_factor_is_its_composition_bit_for_bit():
+    """Work shared between months and curves changes no result."""
+    rng = np.random.default_rng(2023)
+    for _ in range(1500):
+        args = (float(rng.uniform(0.3, 7.0)), float(rng.uniform(0.01, 1.0)),
+                float(rng.uniform(-math.pi, math.pi)), float(rng.uniform(0, math.pi)),
+                float(rng.uniform(-1.1, 1.1)))
+        try:
+            esperado = _composed_solar_factor(*args)
+        except ValueError:
+            with pytest.raises(ValueError, match="math domain error"):
+                vs.factorSolarCalculado(*args)
+            continue
+        assert vs.factorSolarCalculado(*args) == esperado, args

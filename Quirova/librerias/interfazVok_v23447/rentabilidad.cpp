@@ -4,6 +4,8 @@
 // the host's arguments and maps the core's errors to the interpreter's.
 #include <nanobind/nanobind.h>
 
+#include <cmath>
+
 #include "pyutil/module.h"
 
 #include "numeric/finance.h"
@@ -13,6 +15,31 @@ namespace nb = nanobind;
 namespace fin = quirova::num;
 using quirova::py::real_arg;
 using quirova::py::real_sequence;
+
+namespace {
+
+bool finitos(const quirova::py::RealesLeidos& v) {
+  for (std::size_t k = 0; k < v.size(); ++k)
+    if (!std::isfinite(v.data()[k])) return false;
+  return true;
+}
+
+// Whether a rate of return may take long enough for other threads to want
+// the interpreter meanwhile: a life past 60 years (up to 2000 rates of that
+// many terms each), or inputs the numeric core's filter leaves to the exact
+// evaluation at every rate (amounts that are not finite, an escalation of
+// -1 or less).  Other searches take microseconds, less than handing the
+// interpreter over and back.
+bool puedeTardar(const quirova::py::RealesLeidos& vidas,
+                 const quirova::py::RealesLeidos& inversiones,
+                 const quirova::py::RealesLeidos& costes, double ahorro, double incremento) {
+  for (std::size_t k = 0; k < vidas.size(); ++k)
+    if (!(vidas.data()[k] <= 60.0)) return true;
+  return !(std::isfinite(ahorro) && incremento > -1.0 && std::isfinite(incremento) &&
+           finitos(inversiones) && finitos(costes));
+}
+
+}  // namespace
 
 QUIROVA_MODULE(rentabilidad, m) {
   m.doc() =
@@ -52,13 +79,23 @@ QUIROVA_MODULE(rentabilidad, m) {
       "    - costesMantenimientoAnual * vidaUtil\n\n"
       "where N = int(vidaUtil + 1) - 1 whole years (a life of 10.5 sums 10\n"
       "years) and none when that is below 1.  Maintenance is charged for the\n"
-      "whole life, fraction included, neither escalated nor discounted.  Rates\n"
-      "are fractions per year, vidaUtil is in years; all arithmetic is real\n"
-      "(no integer division).\n\n"
-      "Raises ZeroDivisionError for tasaRetornoInversion = -1 (with at least one\n"
+      "whole life, fraction included, neither escalated nor discounted.  All\n"
+      "arithmetic is real (no integer division).\n\n"
+      "Arguments:\n"
+      "  inversionInicial             initial investment, currency (default 0.0)\n"
+      "  ahorroEconomicoAnual         saving of the first year, currency (default 0.0)\n"
+      "  tasaIncrementoPrecioEnergia  yearly rise of the energy price, fraction per\n"
+      "                               year (default 0.0)\n"
+      "  costesMantenimientoAnual     yearly maintenance cost, currency (default 0.0)\n"
+      "  tasaRetornoInversion         discount rate, fraction per year (default 0.0)\n"
+      "  vidaUtil                     useful life, years (default 0.0)\n"
+      "Returns: the net present value, currency units (float).\n"
+      "Raises: ZeroDivisionError for tasaRetornoInversion = -1 (with at least one\n"
       "year), TypeError for a non-number, ValueError for a NaN life or one of\n"
       "10001 years or more (more than 10000 yearly terms), OverflowError for an\n"
-      "infinite life.");
+      "infinite life.\n"
+      "Reference: net present value by discounted cash flow, savings growing\n"
+      "geometrically with the energy price.");
 
   m.def(
       "funcionTirAproximacion",
@@ -98,12 +135,25 @@ QUIROVA_MODULE(rentabilidad, m) {
       "rates numpy.arange(tasaInicial, tasaFinal, step) yields (fractions per\n"
       "year, tasaFinal normally excluded).\n\n"
       "The rates are tried in order; a positive value makes the rate the lower\n"
-      "rate (which starts as tasaInicial), the first negative value returns\n"
-      "(lower rate, that rate) as floats.  A value of exactly 0 changes\n"
-      "nothing.  Returns (None, None) when no rate gives a negative value.\n\n"
-      "Raises ZeroDivisionError for step 0, ValueError for a grid whose length\n"
+      "rate (which starts as tasaInicial), the first negative value ends the\n"
+      "search.  A value of exactly 0 changes nothing.\n\n"
+      "Arguments:\n"
+      "  inversionInicial             initial investment, currency (default 0.0)\n"
+      "  ahorroEconomicoAnual         saving of the first year, currency (default 0.0)\n"
+      "  tasaIncrementoPrecioEnergia  yearly rise of the energy price, fraction per\n"
+      "                               year (default 0.0)\n"
+      "  costesMantenimientoAnual     yearly maintenance cost, currency (default 0.0)\n"
+      "  vidaUtil                     useful life, years (default 0.0)\n"
+      "  tasaInicial                  first rate tried, fraction per year (default 0.0)\n"
+      "  tasaFinal                    end of the rates, excluded (default 1.0)\n"
+      "  step                         distance between rates (default 0.1)\n"
+      "Returns: (lower rate, first rate with a negative value) as floats, or\n"
+      "(None, None) when no rate gives a negative value.\n"
+      "Raises: ZeroDivisionError for step 0, ValueError for a grid whose length\n"
       "cannot be computed (NaN) or whose worst case needs more than 20 000 000\n"
-      "yearly terms (rates times years), and what formulaVan raises.");
+      "yearly terms (rates times years), and what formulaVan raises.\n"
+      "Reference: bracketing search of the internal rate of return on a grid of\n"
+      "rates (numpy.arange).");
 
   m.def(
       "tir",
@@ -111,18 +161,24 @@ QUIROVA_MODULE(rentabilidad, m) {
          nb::handle tasaIncrementoPrecioEnergia, nb::handle arrayCostesMantenimientoAnual,
          nb::handle arrayVidaUtil) -> nb::object {
         // Read in the order the calculation uses them.
-        const std::vector<double> vidas = real_sequence(arrayVidaUtil, "arrayVidaUtil");
-        const std::vector<double> inversiones =
-            real_sequence(arrayInversionInicial, "arrayInversionInicial");
+        quirova::py::RealesLeidos vidas, inversiones, costes;
+        real_sequence(arrayVidaUtil, "arrayVidaUtil", vidas);
+        real_sequence(arrayInversionInicial, "arrayInversionInicial", inversiones);
         const double ahorro = real_arg(ahorroEconomicoAnual, "ahorroEconomicoAnual");
         const double incremento =
             real_arg(tasaIncrementoPrecioEnergia, "tasaIncrementoPrecioEnergia");
-        const std::vector<double> costes =
-            real_sequence(arrayCostesMantenimientoAnual, "arrayCostesMantenimientoAnual");
+        real_sequence(arrayCostesMantenimientoAnual, "arrayCostesMantenimientoAnual", costes);
+        const auto calcula = [&] {
+          return fin::tir(fin::Serie(inversiones.data(), inversiones.size()), ahorro, incremento,
+                          fin::Serie(costes.data(), costes.size()),
+                          fin::Serie(vidas.data(), vidas.size()));
+        };
         std::optional<double> r;
-        {
+        if (puedeTardar(vidas, inversiones, costes, ahorro, incremento)) {
           nb::gil_scoped_release unlocked;  // up to a fraction of a second of pure C++
-          r = fin::tir(inversiones, ahorro, incremento, costes, vidas);
+          r = calcula();
+        } else {
+          r = calcula();
         }
         if (!r) return nb::none();
         return nb::float_(*r);
@@ -138,18 +194,27 @@ QUIROVA_MODULE(rentabilidad, m) {
               "arrayCostesMantenimientoAnual: Sequence[float] = [], "
               "arrayVidaUtil: Sequence[float] = []) -> float | None"),
       "Internal rate of return of a set of improvement measures, as a fraction\n"
-      "per year (float), or None when the net present value does not change\n"
-      "sign: a set that never pays back, or one still profitable at every rate\n"
-      "below 200 (20 000 %).\n\n"
-      "arrayInversionInicial, arrayCostesMantenimientoAnual and arrayVidaUtil\n"
-      "hold one investment, yearly maintenance cost and useful life (years) per\n"
-      "measure: any sequence of numbers (list, tuple, numpy array).\n"
-      "ahorroEconomicoAnual is the yearly saving of the whole set, growing at\n"
-      "tasaIncrementoPrecioEnergia a year.  Each investment is scaled to the\n"
-      "longest life (investment * longest / life); the maintenance costs are\n"
-      "summed.  The sign change is bracketed with steps of 0.1 over [0, 200),\n"
-      "then 0.01 and 0.001, and interpolated linearly between the last two\n"
-      "rates.\n\n"
-      "Raises ValueError for an empty arrayVidaUtil, ZeroDivisionError for a\n"
-      "life of 0, TypeError for non-numbers, and what formulaVan raises.");
+      "per year: the rate at which the net present value (formulaVan) of the\n"
+      "set changes sign.  Each investment is scaled to the longest life\n"
+      "(investment * longest / life); the maintenance costs are summed.  The\n"
+      "sign change is bracketed with steps of 0.1 over [0, 200), then 0.01 and\n"
+      "0.001, and interpolated linearly between the last two rates.\n\n"
+      "Arguments:\n"
+      "  arrayInversionInicial          investment of each measure, currency; any\n"
+      "                                 sequence of numbers (default [])\n"
+      "  ahorroEconomicoAnual           yearly saving of the whole set, currency\n"
+      "                                 (default 0.0)\n"
+      "  tasaIncrementoPrecioEnergia    yearly rise of the energy price, fraction\n"
+      "                                 per year (default 0.0)\n"
+      "  arrayCostesMantenimientoAnual  yearly maintenance cost of each measure,\n"
+      "                                 currency (default [])\n"
+      "  arrayVidaUtil                  useful life of each measure, years\n"
+      "                                 (default [])\n"
+      "Returns: the rate, a fraction per year (float), or None when the net\n"
+      "present value does not change sign: a set that never pays back, or one\n"
+      "still profitable at every rate below 200 (20 000 %).\n"
+      "Raises: ValueError for an empty arrayVidaUtil, ZeroDivisionError for a\n"
+      "life of 0, TypeError for non-numbers, and what formulaVan raises.\n"
+      "Reference: internal rate of return by bracketing and linear\n"
+      "interpolation of the net present value.");
 }

@@ -93,17 +93,20 @@ QUIROVA_MODULE(transmisionPersianas, m) {
         nb::sig("def transmitanciaTotalDeEnergiaSolarAcristalamientosConPersianas("
                 "U: float, color: str = 'blanco') -> float"),
         "Total solar energy transmittance (fraction) of a glazing with its blind\n"
-        "lowered, after table 12 of the support document DA DB-HE/1 (2018).\n\n"
-        "  U      thermal transmittance of the glazing, W/(m2.K) (required)\n"
-        "  color  colour of the blind: 'blanco' (white, default), 'pastel',\n"
-        "         'oscuro' (dark) or 'negro' (black); exact and case-sensitive\n\n"
-        "The glazing type follows from U with strict bounds:\n"
+        "lowered.  The glazing type follows from U with strict bounds:\n\n"
         "  U > 5.0        Vidrio sencillo            0.06 0.11 0.15 0.19\n"
         "  2.5 < U <= 5.0 Vidrio doble               0.05 0.08 0.11 0.14\n"
         "  1.8 < U <= 2.5 Vidrio triple              0.04 0.06 0.09 0.11\n"
         "  U <= 1.8       Vidrio doble bajo emisivo  0.03 0.05 0.08 0.10\n"
         "                 (blanco, pastel, oscuro, negro)\n\n"
-        "Raises KeyError naming the colour for any other colour; TypeError when\n"
+        "Arguments:\n"
+        "  U      thermal transmittance of the glazing, W/(m2.K) (required)\n"
+        "  color  colour of the blind: 'blanco' (white, default), 'pastel',\n"
+        "         'oscuro' (dark) or 'negro' (black); exact and case-sensitive\n"
+        "Returns: the transmittance of the table cell, a fraction (float).\n"
+        "Raises: KeyError naming the colour for any other colour; TypeError when\n"
         "U is not a real number (text, even numeric text, None) or is missing;\n"
-        "ValueError when U is nan (it belongs to no band).");
+        "ValueError when U is nan (it belongs to no band).\n"
+        "Reference: support document DA DB-HE/1 (2018) of the Spanish building\n"
+        "code, table 12.");
 }

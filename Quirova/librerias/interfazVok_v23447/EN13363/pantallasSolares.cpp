@@ -33,15 +33,16 @@ double gt(nb::handle Ug, nb::handle g, nb::handle T_eB, nb::handle R_eB) {
   "  T_eB  solar transmittance of the device, fraction (default 0.0)\n"            \
   "  R_eB  solar reflectance of the device on the side facing the sun,\n"           \
   "        fraction (default 0.1)\n\n"                                               \
-  "Returns g_t, the total solar energy transmittance of glazing plus device\n"     \
+  "Returns: g_t, the total solar energy transmittance of glazing plus device\n"     \
   "(fraction, float).  Values are not checked against a physical range and\n"      \
   "the result is not limited: T_eB + R_eB > 1 gives a negative absorptance\n"      \
   "1 - T_eB - R_eB, used as it comes.\n\n"                                          \
-  "Raises ZeroDivisionError('float division by zero') when Ug is 0 (also\n"       \
+  "Raises: ZeroDivisionError('float division by zero') when Ug is 0 (also\n"       \
   "when it is left out) or when the reciprocal of the heat transfer sum\n"         \
   "cannot be taken; TypeError when an argument is not a real number (text,\n"      \
   "even numeric text, None, complex) or on a wrong number of arguments or an\n"   \
-  "unknown keyword."
+  "unknown keyword.\n\n"                                                              \
+  "Reference: EN 13363-1, simplified method."
 
 // One g_t function of the module: the four arguments by position or by
 // name, each with its default; None reaches real_arg for a clear TypeError.

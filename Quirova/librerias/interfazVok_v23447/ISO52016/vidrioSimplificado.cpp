@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "pyutil/module.h"
-#include "pyutil/pyvalue.h"
+#include "pyutil/host.h"
 #include "numeric/checked_math.h"
 #include "numeric/glazing.h"
 #include "numeric/solar.h"
@@ -66,37 +66,56 @@ double angulo_declinacion(nb::handle nDia) {
   return num::anguloDeclinacionDeArgumento(math_arg(argumento));
 }
 
-constexpr const char* kDeclinaciones = "declinacionTipicasDeCadaMes";
+constexpr char kDeclinaciones[] = "declinacionTipicasDeCadaMes";
 
-nb::list factor_solar_calculado(nb::handle globales, nb::handle U, nb::handle g,
+nb::list factor_solar_calculado(const quirova::py::ModuleGlobals& globales, nb::handle U, nb::handle g,
                                 nb::handle anguloOrientacion, nb::handle inclinacionSuperficie,
                                 nb::handle latitud) {
   const double u = math_arg(U), gg = math_arg(g), gamma = math_arg(anguloOrientacion),
                beta = math_arg(inclinacionSuperficie), phi = math_arg(latitud);
 
   // The monthly declinations are read from the module's namespace at every
-  // call, as a global name.  A snapshot is taken, so that converting an entry
-  // cannot pull the list out from under the loop.
-  nb::object lista = quirova::py::global_name(globales, kDeclinaciones);
-  nb::object secuencia = nb::steal(PySequence_Tuple(lista.ptr()));
-  if (!secuencia.is_valid()) throw nb::python_error();
-  const Py_ssize_t n = PyTuple_GET_SIZE(secuencia.ptr());
-  PyObject** items = reinterpret_cast<PyTupleObject*>(secuencia.ptr())->ob_item;
+  // call, as a global name.
+  nb::object lista = globales[kDeclinaciones];
 
   constexpr Py_ssize_t kMeses = 12;
   double declinacionesFijas[kMeses];
   num::FactorSolarMes resultadoFijo[kMeses];
   std::vector<double> declinacionesVar;
   std::vector<num::FactorSolarMes> resultadoVar;
-  double* declinaciones = declinacionesFijas;
-  num::FactorSolarMes* resultado = resultadoFijo;
-  if (n > kMeses) {
+  const auto espacio = [&](Py_ssize_t n) {
+    if (n <= kMeses) return declinacionesFijas;
     declinacionesVar.resize(n);
     resultadoVar.resize(n);
-    declinaciones = declinacionesVar.data();
-    resultado = resultadoVar.data();
+    return declinacionesVar.data();
+  };
+
+  // A list of plain floats (the module's own) is read in place: reading
+  // them runs no Python code.  Anything else is read from a snapshot, so
+  // that converting an entry cannot pull the list out from under the loop.
+  Py_ssize_t n = -1;
+  double* declinaciones = nullptr;
+  if (PyList_CheckExact(lista.ptr())) {
+    const Py_ssize_t largo = PyList_GET_SIZE(lista.ptr());
+    PyObject** items = reinterpret_cast<PyListObject*>(lista.ptr())->ob_item;
+    declinaciones = espacio(largo);
+    n = largo;
+    for (Py_ssize_t m = 0; m < largo && n >= 0; ++m) {
+      if (PyFloat_CheckExact(items[m]))
+        declinaciones[m] = PyFloat_AS_DOUBLE(items[m]);
+      else
+        n = -1;
+    }
   }
-  for (Py_ssize_t m = 0; m < n; ++m) declinaciones[m] = math_arg(items[m]);
+  if (n < 0) {
+    nb::object secuencia = nb::steal(PySequence_Tuple(lista.ptr()));
+    if (!secuencia.is_valid()) throw nb::python_error();
+    n = PyTuple_GET_SIZE(secuencia.ptr());
+    PyObject** items = reinterpret_cast<PyTupleObject*>(secuencia.ptr())->ob_item;
+    declinaciones = espacio(n);
+    for (Py_ssize_t m = 0; m < n; ++m) declinaciones[m] = math_arg(items[m]);
+  }
+  num::FactorSolarMes* resultado = n <= kMeses ? resultadoFijo : resultadoVar.data();
 
   try {
     num::factorSolarCalculado(u, gg, gamma, beta, phi, declinaciones, static_cast<size_t>(n),
@@ -190,13 +209,22 @@ QUIROVA_MODULE(vidrioSimplificado, m) {
         nb::sig("def diaDelAnno(fecha: datetime.date, /) -> int"),
         "Day of the year of a date: 1 for 1 January, 365 for 31 December (366 in a\n"
         "leap year).\n\n"
-        "Raises AttributeError when `fecha` is not a date.");
+        "Arguments:\n"
+        "  fecha  the date, a datetime.date (by position)\n"
+        "Returns: the day of the year (int).\n"
+        "Raises: AttributeError when `fecha` is not a date.\n"
+        "Reference: the Gregorian calendar (datetime's ordinal day).");
 
   m.def("anguloDeclinacion", &angulo_declinacion, nb::arg().none(),  // nDia, positional only
         nb::sig("def anguloDeclinacion(nDia: float, /) -> float"),
-        "Solar declination (rad) on day `nDia` of the year (1 = 1 January, integer\n"
-        "or real): radians(-23.45) * cos(2*pi*(nDia + 10) / 365.0).\n\n"
-        "Raises TypeError for a non-number, ValueError for an infinite day.");
+        "Solar declination (rad) on a day of the year:\n\n"
+        "  declinacion = radians(-23.45) * cos(2*pi*(nDia + 10) / 365.0)\n\n"
+        "Arguments:\n"
+        "  nDia  day of the year, 1 = 1 January, integer or real (by position)\n"
+        "Returns: the declination, rad (float).\n"
+        "Raises: TypeError for a non-number, ValueError for an infinite day.\n"
+        "Reference: J. A. Duffie and W. A. Beckman, Solar Engineering of Thermal\n"
+        "Processes, section 1.6.");
 
   const std::string latDec =
       "latitud: float = " + repr_of(kLat40) + ", declinacion: float = " + repr_of(kDec0);
@@ -207,10 +235,16 @@ QUIROVA_MODULE(vidrioSimplificado, m) {
         arg("latitud") = nb::float_(kLat40),
         arg("declinacion") = nb::float_(kDec0),
         nb::sig(("def anguloAnochecer(" + latDec + ") -> float").c_str()),
-        "Sunset hour angle ws = acos(-tan(declinacion) * tan(latitud)), radians in\n"
-        "[0, pi].  Defaults: latitude 40 deg, declination 0.\n\n"
-        "Raises ValueError('math domain error') for polar day or night\n"
-        "(|tan(declinacion) * tan(latitud)| > 1), TypeError for a non-number.");
+        "Sunset hour angle (rad, in [0, pi]):\n\n"
+        "  ws = acos(-tan(declinacion) * tan(latitud))\n\n"
+        "Arguments:\n"
+        "  latitud      latitude, rad (default 40 deg)\n"
+        "  declinacion  solar declination, rad (default 0)\n"
+        "Returns: ws, rad (float).\n"
+        "Raises: ValueError('math domain error') for polar day or night\n"
+        "(|tan(declinacion) * tan(latitud)| > 1), TypeError for a non-number.\n"
+        "Reference: J. A. Duffie and W. A. Beckman, Solar Engineering of Thermal\n"
+        "Processes, section 1.6.");
 
   m.def("anguloAmanecer",
         [](nb::handle latitud, nb::handle declinacion) {
@@ -219,9 +253,16 @@ QUIROVA_MODULE(vidrioSimplificado, m) {
         arg("latitud") = nb::float_(kLat40),
         arg("declinacion") = nb::float_(kDec0),
         nb::sig(("def anguloAmanecer(" + latDec + ") -> float").c_str()),
-        "Sunrise hour angle (rad), the negative of anguloAnochecer().\n\n"
-        "Raises ValueError('math domain error') for polar day or night, TypeError\n"
-        "for a non-number.");
+        "Sunrise hour angle (rad), the negative of the sunset hour angle:\n\n"
+        "  -acos(-tan(declinacion) * tan(latitud))\n\n"
+        "Arguments:\n"
+        "  latitud      latitude, rad (default 40 deg)\n"
+        "  declinacion  solar declination, rad (default 0)\n"
+        "Returns: the hour angle, rad (float).\n"
+        "Raises: ValueError('math domain error') for polar day or night, TypeError\n"
+        "for a non-number.\n"
+        "Reference: J. A. Duffie and W. A. Beckman, Solar Engineering of Thermal\n"
+        "Processes, section 1.6.");
 
   m.def("duracionDia",
         [](nb::handle latitud, nb::handle declinacion) {
@@ -230,10 +271,16 @@ QUIROVA_MODULE(vidrioSimplificado, m) {
         arg("latitud") = nb::float_(kLat40),
         arg("declinacion") = nb::float_(kDec0),
         nb::sig(("def duracionDia(" + latDec + ") -> float").c_str()),
-        "Length of the day in hours, 24 * ws / pi from the sunset hour angle ws.\n"
-        "12.0 at zero declination, whatever the latitude.\n\n"
-        "Raises ValueError('math domain error') for polar day or night, TypeError\n"
-        "for a non-number.");
+        "Length of the day in hours, from the sunset hour angle ws:\n\n"
+        "  24 * ws / pi        (12.0 at zero declination, whatever the latitude)\n\n"
+        "Arguments:\n"
+        "  latitud      latitude, rad (default 40 deg)\n"
+        "  declinacion  solar declination, rad (default 0)\n"
+        "Returns: the day length, h (float).\n"
+        "Raises: ValueError('math domain error') for polar day or night, TypeError\n"
+        "for a non-number.\n"
+        "Reference: J. A. Duffie and W. A. Beckman, Solar Engineering of Thermal\n"
+        "Processes, section 1.6.");
 
   m.def("anguloIncidenciaRadiacionSolar",
         [](nb::handle latitud, nb::handle declinacion, nb::handle inclinacionSuperficie,
@@ -251,19 +298,26 @@ QUIROVA_MODULE(vidrioSimplificado, m) {
                  ", acimuth: float = " + repr_of(kDec0) + ", anguloHorario: float = " +
                  repr_of(kHora10) + ") -> float")
                     .c_str()),
-        "Angle of incidence theta (rad, in [0, pi]) of beam radiation on a surface\n"
-        "of tilt `inclinacionSuperficie` and azimuth `acimuth` (0 = south) at hour\n"
-        "angle `anguloHorario`, latitude `latitud`, declination `declinacion`:\n"
+        "Angle of incidence theta (rad, in [0, pi]) of beam radiation on a\n"
+        "surface:\n\n"
         "  cos theta = sin(lat) sin(dec) cos(b) - cos(lat) sin(dec) sin(b) cos(az)\n"
         "            + cos(lat) cos(dec) cos(w) cos(b)\n"
         "            + sin(lat) cos(dec) cos(w) sin(b) cos(az)\n"
-        "            + cos(dec) sin(w) sin(b) sin(az).\n"
+        "            + cos(dec) sin(w) sin(b) sin(az)\n\n"
         "An angle above pi/2 (sun behind the surface or below the horizon) is\n"
         "returned as it is; a cosine that rounding carries beyond +-1 (sun on the\n"
-        "normal of the surface) counts as +-1.  Defaults: 45 deg, 20 deg, 90 deg,\n"
-        "0, 10 deg.\n\n"
-        "Raises ValueError('math domain error') for an infinite angle, TypeError\n"
-        "for a non-number.");
+        "normal of the surface) counts as +-1.\n\n"
+        "Arguments:\n"
+        "  latitud                latitude lat, rad (default 45 deg)\n"
+        "  declinacion            solar declination dec, rad (default 20 deg)\n"
+        "  inclinacionSuperficie  tilt b of the surface, rad (default 90 deg)\n"
+        "  acimuth                azimuth az of the surface, rad, 0 = south (default 0)\n"
+        "  anguloHorario          hour angle w, rad (default 10 deg)\n"
+        "Returns: theta, rad (float).\n"
+        "Raises: ValueError('math domain error') for an infinite angle, TypeError\n"
+        "for a non-number.\n"
+        "Reference: J. A. Duffie and W. A. Beckman, Solar Engineering of Thermal\n"
+        "Processes, section 1.6.");
 
   // ---- Equivalent layer -----------------------------------------------------
   auto uno = [&](const char* nombre, double (*f)(double), const char* doc) {
@@ -272,29 +326,51 @@ QUIROVA_MODULE(vidrioSimplificado, m) {
           nb::sig((std::string("def ") + nombre + "(U: float, /) -> float").c_str()), doc);
   };
   uno("rIw", &num::rIw,
-      "Inside surface resistance in winter conditions (m2 K/W) of a window of\n"
-      "transmittance U (W/(m2 K)): 1/(0.359073 ln U + 6.949915) for U < 5.85,\n"
-      "otherwise 1/(1.788041 U - 2.886625).\n\n"
-      "Raises ValueError('math domain error') for U <= 0, ZeroDivisionError for a\n"
-      "zero denominator, TypeError for a non-number.");
+      "Inside surface resistance in winter conditions (m2 K/W):\n\n"
+      "  1/(0.359073 ln U + 6.949915)   for U < 5.85\n"
+      "  1/(1.788041 U - 2.886625)      otherwise\n\n"
+      "Arguments:\n"
+      "  U  thermal transmittance of the window, W/(m2 K) (by position)\n"
+      "Returns: the resistance, m2 K/W (float).\n"
+      "Raises: ValueError('math domain error') for U <= 0, ZeroDivisionError for a\n"
+      "zero denominator, TypeError for a non-number.\n"
+      "Reference: EnergyPlus Engineering Reference 9.1, simple window model.");
   uno("rOw", &num::rOw,
-      "Outside surface resistance in winter conditions (m2 K/W):\n"
-      "1/(0.025342 U + 29.163853).\n\n"
-      "Raises ZeroDivisionError for a zero denominator, TypeError for a non-number.");
+      "Outside surface resistance in winter conditions (m2 K/W):\n\n"
+      "  1/(0.025342 U + 29.163853)\n\n"
+      "Arguments:\n"
+      "  U  thermal transmittance of the window, W/(m2 K) (by position)\n"
+      "Returns: the resistance, m2 K/W (float).\n"
+      "Raises: ZeroDivisionError for a zero denominator, TypeError for a non-number.\n"
+      "Reference: EnergyPlus Engineering Reference 9.1, simple window model.");
   uno("rLw", &num::rLw,
       "Resistance of the bare equivalent layer (m2 K/W), without its surface\n"
-      "resistances: 1.0/U - rIw(U) - rOw(U).\n\n"
-      "Raises ZeroDivisionError('float division by zero') for U = 0,\n"
-      "ValueError('math domain error') for U < 0, TypeError for a non-number.");
+      "resistances:\n\n"
+      "  1.0/U - rIw(U) - rOw(U)\n\n"
+      "Arguments:\n"
+      "  U  thermal transmittance of the window, W/(m2 K) (by position)\n"
+      "Returns: the resistance, m2 K/W (float).\n"
+      "Raises: ZeroDivisionError('float division by zero') for U = 0,\n"
+      "ValueError('math domain error') for U < 0, TypeError for a non-number.\n"
+      "Reference: EnergyPlus Engineering Reference 9.1, simple window model.");
   uno("determineLayerThickness", &num::determineLayerThickness,
-      "Thickness of the equivalent layer (m): 0.002 when 1/rLw(U) > 7.0,\n"
-      "otherwise 0.05914 - 0.00714/rLw(U).\n\n"
-      "Raises ZeroDivisionError when rLw(U) is 0 (or U is 0), ValueError for\n"
-      "U < 0, TypeError for a non-number.");
+      "Thickness of the equivalent layer (m):\n\n"
+      "  0.002                        when 1/rLw(U) > 7.0\n"
+      "  0.05914 - 0.00714/rLw(U)     otherwise\n\n"
+      "Arguments:\n"
+      "  U  thermal transmittance of the window, W/(m2 K) (by position)\n"
+      "Returns: the thickness, m (float).\n"
+      "Raises: ZeroDivisionError when rLw(U) is 0 (or U is 0), ValueError for\n"
+      "U < 0, TypeError for a non-number.\n"
+      "Reference: EnergyPlus Engineering Reference 9.1, simple window model.");
   uno("determineLayerThermalConductivity", &num::determineLayerThermalConductivity,
-      "Thermal conductivity of the equivalent layer (W/(m K)):\n"
-      "determineLayerThickness(U) / rLw(U).\n\n"
-      "Raises as determineLayerThickness.");
+      "Thermal conductivity of the equivalent layer (W/(m K)):\n\n"
+      "  determineLayerThickness(U) / rLw(U)\n\n"
+      "Arguments:\n"
+      "  U  thermal transmittance of the window, W/(m2 K) (by position)\n"
+      "Returns: the conductivity, W/(m K) (float).\n"
+      "Raises: as determineLayerThickness.\n"
+      "Reference: EnergyPlus Engineering Reference 9.1, simple window model.");
 
   auto dos = [&](const char* nombre, double (*f)(double, double), const char* doc) {
     m.def(nombre, [f](nb::handle U, nb::handle SHGC) { return f(math_arg(U), math_arg(SHGC)); },
@@ -304,27 +380,52 @@ QUIROVA_MODULE(vidrioSimplificado, m) {
   };
   dos("determineLayerSolarTransmittance", &num::determineLayerSolarTransmittance,
       "Solar transmittance T_sol of the equivalent layer at normal incidence\n"
-      "(fraction) for transmittance U (W/(m2 K)) and solar heat gain coefficient\n"
-      "SHGC: the high-U correlation for U > 4.5, the low-U one for U < 3.4, and\n"
-      "linear interpolation in U between them for 3.4 <= U <= 4.5.\n\n"
-      "Raises TypeError for a non-number.");
+      "(fraction): the high-U correlation for U > 4.5, the low-U one for U < 3.4,\n"
+      "and linear interpolation in U between them for 3.4 <= U <= 4.5.\n\n"
+      "Arguments:\n"
+      "  U     thermal transmittance of the window, W/(m2 K)\n"
+      "  SHGC  solar heat gain coefficient of the window, fraction\n"
+      "Returns: T_sol, a fraction (float).\n"
+      "Raises: TypeError for a non-number.\n"
+      "Reference: EnergyPlus Engineering Reference 9.1, simple window model.");
   dos("rIs", &num::rIs,
       "Inside surface resistance in summer conditions (m2 K/W), a cubic in\n"
       "SHGC - T_sol, with the U bands of determineLayerSolarTransmittance.\n\n"
-      "Raises ZeroDivisionError for a zero denominator, TypeError for a non-number.");
+      "Arguments:\n"
+      "  U     thermal transmittance of the window, W/(m2 K)\n"
+      "  SHGC  solar heat gain coefficient of the window, fraction\n"
+      "Returns: the resistance, m2 K/W (float).\n"
+      "Raises: ZeroDivisionError for a zero denominator, TypeError for a non-number.\n"
+      "Reference: EnergyPlus Engineering Reference 9.1, simple window model.");
   dos("rOs", &num::rOs,
       "Outside surface resistance in summer conditions (m2 K/W), linear in\n"
       "SHGC - T_sol, with the U bands of determineLayerSolarTransmittance.\n\n"
-      "Raises ZeroDivisionError for a zero denominator, TypeError for a non-number.");
+      "Arguments:\n"
+      "  U     thermal transmittance of the window, W/(m2 K)\n"
+      "  SHGC  solar heat gain coefficient of the window, fraction\n"
+      "Returns: the resistance, m2 K/W (float).\n"
+      "Raises: ZeroDivisionError for a zero denominator, TypeError for a non-number.\n"
+      "Reference: EnergyPlus Engineering Reference 9.1, simple window model.");
   dos("inwardFlowingFraction", &num::inwardFlowingFraction,
-      "Fraction N of the absorbed solar heat that flows inwards:\n"
-      "(rOs + 0.5 rLw) / (rOs + rLw + rIs).\n\n"
-      "Raises ZeroDivisionError('float division by zero') for U = 0,\n"
-      "ValueError('math domain error') for U < 0, TypeError for a non-number.");
+      "Fraction N of the absorbed solar heat that flows inwards:\n\n"
+      "  N = (rOs + 0.5 rLw) / (rOs + rLw + rIs)\n\n"
+      "Arguments:\n"
+      "  U     thermal transmittance of the window, W/(m2 K)\n"
+      "  SHGC  solar heat gain coefficient of the window, fraction\n"
+      "Returns: N, a fraction (float).\n"
+      "Raises: ZeroDivisionError('float division by zero') for U = 0,\n"
+      "ValueError('math domain error') for U < 0, TypeError for a non-number.\n"
+      "Reference: EnergyPlus Engineering Reference 9.1, simple window model.");
   dos("solarReflectances", &num::solarReflectances,
       "Solar reflectance R_sol of either face of the equivalent layer at normal\n"
-      "incidence: 1 - T_sol - (SHGC - T_sol) / N.\n\n"
-      "Raises as inwardFlowingFraction, and ZeroDivisionError when N is 0.");
+      "incidence (fraction):\n\n"
+      "  R_sol = 1 - T_sol - (SHGC - T_sol) / N\n\n"
+      "Arguments:\n"
+      "  U     thermal transmittance of the window, W/(m2 K)\n"
+      "  SHGC  solar heat gain coefficient of the window, fraction\n"
+      "Returns: R_sol, a fraction (float).\n"
+      "Raises: as inwardFlowingFraction, and ZeroDivisionError when N is 0.\n"
+      "Reference: EnergyPlus Engineering Reference 9.1, simple window model.");
 
   m.def("transmisionNormalizada",
         [](nb::handle U, nb::handle /*SHGC*/, nb::handle anguloIncidencia) {
@@ -333,11 +434,17 @@ QUIROVA_MODULE(vidrioSimplificado, m) {
         arg("U"), arg("SHGC"), arg("anguloIncidencia"),
         nb::sig("def transmisionNormalizada(U: float, SHGC: float, anguloIncidencia: float) "
                 "-> float | None"),
-        "Angular modifier of the solar transmittance: the transmittance at angle of\n"
-        "incidence `anguloIncidencia` (rad) relative to normal incidence, a\n"
-        "fourth-degree polynomial in its cosine.  Curve J for U >= 4.54, curve C\n"
-        "for U <= 3.41, linear in U between.  SHGC is accepted and not used.\n\n"
-        "Returns None when U is nan.  Raises TypeError for a non-number U or angle.");
+        "Angular modifier of the solar transmittance (fraction): the\n"
+        "transmittance at an angle of incidence relative to normal incidence, a\n"
+        "fourth-degree polynomial in the angle's cosine.  Curve J for U >= 4.54,\n"
+        "curve C for U <= 3.41, linear in U between.\n\n"
+        "Arguments:\n"
+        "  U                 thermal transmittance of the window, W/(m2 K)\n"
+        "  SHGC              solar heat gain coefficient, accepted and not used\n"
+        "  anguloIncidencia  angle of incidence, rad\n"
+        "Returns: the modifier, a fraction (float), or None when U is nan.\n"
+        "Raises: TypeError for a non-number U or angle.\n"
+        "Reference: EnergyPlus Engineering Reference 9.1, simple window model.");
 
   m.def("reflexionNormalizada",
         [](nb::handle /*U*/, nb::handle SHGC, nb::handle anguloIncidencia) {
@@ -346,12 +453,17 @@ QUIROVA_MODULE(vidrioSimplificado, m) {
         arg("U"), arg("SHGC"), arg("anguloIncidencia"),
         nb::sig("def reflexionNormalizada(U: float, SHGC: float, anguloIncidencia: float) "
                 "-> float | None"),
-        "Angular modifier of the solar reflectance: the reflectance at angle of\n"
-        "incidence `anguloIncidencia` (rad) relative to normal incidence, a\n"
-        "fourth-degree polynomial in its cosine.  Curve J for SHGC >= 0.35, curve C\n"
-        "below.  U is accepted and not used.\n\n"
-        "Returns None when SHGC is nan.  Raises TypeError for a non-number SHGC or\n"
-        "angle.");
+        "Angular modifier of the solar reflectance (fraction): the reflectance\n"
+        "at an angle of incidence relative to normal incidence, a fourth-degree\n"
+        "polynomial in the angle's cosine.  Curve J for SHGC >= 0.35, curve C\n"
+        "below.\n\n"
+        "Arguments:\n"
+        "  U                 thermal transmittance, accepted and not used\n"
+        "  SHGC              solar heat gain coefficient of the window, fraction\n"
+        "  anguloIncidencia  angle of incidence, rad\n"
+        "Returns: the modifier, a fraction (float), or None when SHGC is nan.\n"
+        "Raises: TypeError for a non-number SHGC or angle.\n"
+        "Reference: EnergyPlus Engineering Reference 9.1, simple window model.");
 
   // ---- Monthly solar factor ---------------------------------------------------
   nb::list dias, declinaciones;
@@ -365,7 +477,7 @@ QUIROVA_MODULE(vidrioSimplificado, m) {
 
   // The function keeps the module's namespace alive, as a Python function
   // keeps its globals: the host may hold it after the module is dropped.
-  nb::dict globales = nb::borrow<nb::dict>(PyModule_GetDict(m.ptr()));
+  quirova::py::ModuleGlobals globales(m);
   m.def("factorSolarCalculado",
         [globales](nb::handle U, nb::handle g, nb::handle anguloOrientacion,
                    nb::handle inclinacionSuperficie, nb::handle latitud) {
@@ -379,19 +491,27 @@ QUIROVA_MODULE(vidrioSimplificado, m) {
                  repr_of(kDec0) + ", inclinacionSuperficie: float = " + repr_of(kBeta90) +
                  ", latitud: float = " + repr_of(kLat4041) + ") -> list[float]")
                     .c_str()),
-        "Monthly solar factor (fraction, January first) of a window of transmittance\n"
-        "U (W/(m2 K)) and normal-incidence solar factor g on a surface of azimuth\n"
-        "`anguloOrientacion` (rad, 0 = south), tilt `inclinacionSuperficie` (rad,\n"
-        "pi/2 = vertical) at latitude `latitud` (rad).  For the characteristic day\n"
-        "of each month (declinacionTipicasDeCadaMes, read at every call), at the\n"
-        "instant whose hour angle equals the azimuth: T_sol and R_sol scaled by\n"
-        "their angular modifiers, plus the absorbed rest (not below 0) times the\n"
-        "inward fraction N; never more than g.  A month in which the azimuth is not\n"
-        "strictly between the sunrise and sunset hour angles (a north facade) keeps\n"
-        "g.  Defaults: south, vertical, latitude 40.41 deg.\n\n"
-        "Raises ValueError('math domain error') for a latitude with polar day or\n"
+        "Monthly solar factor (fraction, January first) of a window.  For the\n"
+        "characteristic day of each month (declinacionTipicasDeCadaMes, read at\n"
+        "every call), at the instant whose hour angle equals the azimuth:\n\n"
+        "  g_month = min(g, T_sol*tau(theta) + N*max(0, 1 - T_sol*tau(theta)\n"
+        "                                             - R_sol*rho(theta)))\n\n"
+        "with tau and rho the angular modifiers and theta the angle of incidence.\n"
+        "A month in which the azimuth is not strictly between the sunrise and\n"
+        "sunset hour angles (a north facade) keeps g.\n\n"
+        "Arguments:\n"
+        "  U                      thermal transmittance of the window, W/(m2 K)\n"
+        "  g                      solar factor at normal incidence, fraction\n"
+        "  anguloOrientacion      azimuth of the surface, rad, 0 = south (default 0)\n"
+        "  inclinacionSuperficie  tilt of the surface, rad, pi/2 = vertical\n"
+        "                         (default pi/2)\n"
+        "  latitud                latitude, rad (default 40.41 deg)\n"
+        "Returns: twelve solar factors, fractions (list of float).\n"
+        "Raises: ValueError('math domain error') for a latitude with polar day or\n"
         "night, ZeroDivisionError for U = 0, TypeError for a non-number or a nan U\n"
-        "or g, NameError if declinacionTipicasDeCadaMes has been deleted.");
+        "or g, NameError if declinacionTipicasDeCadaMes has been deleted.\n"
+        "Reference: EnergyPlus Engineering Reference 9.1, simple window model, with\n"
+        "the solar geometry of Duffie and Beckman, section 1.6.");
 
   m.def("npmap2d",
         [np](nb::handle fun, nb::handle x_spec, nb::handle y_spec, nb::handle doPrint,
@@ -403,11 +523,18 @@ QUIROVA_MODULE(vidrioSimplificado, m) {
         nb::sig("def npmap2d(fun: Callable, x_spec: Sequence, y_spec: Sequence, "
                 "doPrint: bool = False, puntoEvaluacion: object = None) "
                 "-> tuple[numpy.ndarray, numpy.ndarray, numpy.ndarray]"),
-        "Evaluates fun(x, y) -- or fun(x, y, puntoEvaluacion) when puntoEvaluacion\n"
-        "is not None -- on a grid: xs = numpy.linspace(*x_spec), ys =\n"
-        "numpy.linspace(*y_spec) (start, stop[, number of points, 50 by default]).\n"
-        "Points are visited row by row: for each y, every x in turn.  With doPrint\n"
-        "true, each point prints [i, x, y, z].  Returns (X, Y, Z), arrays of shape\n"
-        "(len(ys), len(xs)) with X, Y = numpy.meshgrid(xs, ys).\n\n"
-        "Errors of numpy.linspace or of fun propagate.");
+        "Evaluates a function on a grid, for inspecting the correlations:\n\n"
+        "  Z[j][i] = fun(xs[i], ys[j])   or fun(xs[i], ys[j], puntoEvaluacion)\n"
+        "  xs = numpy.linspace(*x_spec), ys = numpy.linspace(*y_spec)\n\n"
+        "Points are visited row by row: for each y, every x in turn.\n\n"
+        "Arguments:\n"
+        "  fun              the function of two (or three) arguments\n"
+        "  x_spec           (start, stop[, number of points, 50 by default]) of x\n"
+        "  y_spec           the same for y\n"
+        "  doPrint          print [i, x, y, z] for each point (default False)\n"
+        "  puntoEvaluacion  third argument of fun when not None (default None)\n"
+        "Returns: (X, Y, Z), arrays of shape (len(ys), len(xs)) with\n"
+        "X, Y = numpy.meshgrid(xs, ys).\n"
+        "Raises: the errors of numpy.linspace or of fun.\n"
+        "Reference: numpy.linspace and numpy.meshgrid.");
 }

@@ -3,7 +3,7 @@
 #include <nanobind/nanobind.h>
 
 #include "pyutil/module.h"
-#include "pyutil/pyvalue.h"
+#include "pyutil/host.h"
 
 namespace nb = nanobind;
 
@@ -25,17 +25,23 @@ QUIROVA_MODULE(coeficientesZona, m) {
 
   // The function keeps the module's namespace alive, as a Python function
   // keeps its globals: the host may hold it after the module is dropped.
-  nb::dict globales = nb::borrow<nb::dict>(PyModule_GetDict(m.ptr()));
+  quirova::py::ModuleGlobals globales(m);
   m.def(
       "coeficienteGgradosHora",
       [globales](nb::object zonaClimaticaHE1) -> nb::object {
         // Read the table at call time, as the module value the host sees.
-        return quirova::py::global_name(globales, "diccCoeficienteZonaClimatica")[zonaClimaticaHE1];
+        return quirova::py::item(globales["diccCoeficienteZonaClimatica"], zonaClimaticaHE1);
       },
       nb::arg("zonaClimaticaHE1").none() = nb::str(""),
 
-      "Coefficient of the CAE rules for an HE1 climate zone code such as 'C3'\n"
-      "(looked up exactly: case matters, no trimming).\n\n"
-      "Raises KeyError for a code not in diccCoeficienteZonaClimatica\n"
-      "(the empty text, Canary 'c' zones, alpha zones, lower case).");
+      "Coefficient of the CAE rules for an HE1 climate zone (a whole number),\n"
+      "looked up in diccCoeficienteZonaClimatica as it is at the call: exactly,\n"
+      "case matters, no trimming.\n\n"
+      "Arguments:\n"
+      "  zonaClimaticaHE1  climate zone code such as 'C3' (default '')\n"
+      "Returns: the coefficient (int).\n"
+      "Raises: KeyError for a code not in the table (the empty text, Canary 'c'\n"
+      "zones, alpha zones, lower case).\n"
+      "Reference: the energy-savings-certificate (CAE) rules, coefficient per\n"
+      "climate zone of the Spanish building code.");
 }

@@ -6,6 +6,7 @@
 #include <nanobind/nanobind.h>
 
 #include "pyutil/archivo.h"
+#include "pyutil/host.h"
 #include "pyutil/module.h"
 #include "pyutil/pyvalue.h"
 #include "pyutil/remoto.h"
@@ -80,8 +81,8 @@ nb::object file_name(nb::handle value) {
 
 // Points the class at the module's database file and loads its table when
 // its in-memory table is empty.
-void ensure_loaded(nb::handle cls, nb::handle globales) {
-  nb::setattr(cls, "rutaBaseDatos", qp::global_name(globales, "ruta"));
+void ensure_loaded(nb::handle cls, const qp::ModuleGlobals& globales) {
+  nb::setattr(cls, "rutaBaseDatos", globales["ruta"]);
   if (nb::len(cls.attr("objects").attr("all")()) == 0) cls.attr("cargaTablaDesdeBBDD")();
 }
 
@@ -112,7 +113,7 @@ QUIROVA_MODULE(almacenElementos, m) {
 
   // The functions keep the module's namespace alive and read `ruta` from it
   // at every call, as Python functions read their globals.
-  nb::dict globales = nb::borrow<nb::dict>(PyModule_GetDict(m.ptr()));
+  qp::ModuleGlobals globales(m);
 
   m.def(
       "eliminarTodosElementosDeGrupo",
@@ -133,16 +134,14 @@ QUIROVA_MODULE(almacenElementos, m) {
       "tables loaded when empty; the group is clasePadre.objects.get(nombre=...),\n"
       "and each instance of claseHija.objects.filter(grupo=<group>) is deleted\n"
       "with its borrarInstanciaEnTablaSqlite(), in the order the query gives.\n\n"
-      "Args:\n"
-      "    nombreGrupoAEliminar: name of the group (text), default \"\".\n"
-      "    clasePadre: the host's model class of the groups, default None.\n"
-      "    claseHija: the host's model class of the elements, default None.\n\n"
-      "Returns:\n"
-      "    None.\n\n"
-      "Raises:\n"
-      "    The model layer's error for a missing group (DoesNotExist), before\n"
-      "    anything is deleted; AttributeError for a class that is not a model\n"
-      "    class; the database's errors.\n\n"
+      "Arguments:\n"
+      "  nombreGrupoAEliminar  name of the group (text), default \"\".\n"
+      "  clasePadre  the host's model class of the groups, default None.\n"
+      "  claseHija  the host's model class of the elements, default None.\n"
+      "Returns: None.\n"
+      "Raises: the model layer's error for a missing group (DoesNotExist), before\n"
+      "anything is deleted; AttributeError for a class that is not a model\n"
+      "class; the database's errors.\n"
       "Reference: the host's table-backed model layer.");
 
   m.def(
@@ -170,17 +169,15 @@ QUIROVA_MODULE(almacenElementos, m) {
       "loaded when empty; each instance of clasePadre.objects.all() whose\n"
       "attribute `atributo` contains `palabra` (substring test, `palabra in\n"
       "value`) is deleted with its borrarInstanciaEnTablaSqlite().\n\n"
-      "Args:\n"
-      "    palabra: the word (text), default \"\".\n"
-      "    clasePadre: the host's model class, default None.\n"
-      "    atributo: name of the text attribute to search (text), default \"\".\n\n"
-      "Returns:\n"
-      "    None.\n\n"
-      "Raises:\n"
-      "    ValueError for an empty word (it occurs in every text and would delete\n"
-      "    every element); nothing is deleted.  AttributeError for an attribute\n"
-      "    the elements lack, TypeError for a value that is not text; the\n"
-      "    database's errors.\n\n"
+      "Arguments:\n"
+      "  palabra  the word (text), default \"\".\n"
+      "  clasePadre  the host's model class, default None.\n"
+      "  atributo  name of the text attribute to search (text), default \"\".\n"
+      "Returns: None.\n"
+      "Raises: ValueError for an empty word (it occurs in every text and would delete\n"
+      "every element); nothing is deleted.  AttributeError for an attribute\n"
+      "the elements lack, TypeError for a value that is not text; the\n"
+      "database's errors.\n"
       "Reference: the host's table-backed model layer.");
 
   m.def(
@@ -216,17 +213,15 @@ QUIROVA_MODULE(almacenElementos, m) {
       "goes to a temporary file in the same folder, flushed to disk, then renamed\n"
       "over the old file, so a failure (a value that cannot be pickled, a full\n"
       "disk, a crash) leaves the previous file exactly as it was.\n\n"
-      "Args:\n"
-      "    directorioComplemento: the add-on's folder (path), default \"\".\n"
-      "    nombreJson: file name inside its \"bd\" folder, default \"\".\n"
-      "    datosJson: the value to store (plain data: it is read back by\n"
-      "        extraeInformacionJsonDB), default [].\n\n"
-      "Returns:\n"
-      "    None.\n\n"
-      "Raises:\n"
-      "    OSError (with errno and path) when the folder cannot be created or the\n"
-      "    file cannot be written; pickle.PicklingError / TypeError /\n"
-      "    AttributeError for a value that cannot be pickled.\n\n"
+      "Arguments:\n"
+      "  directorioComplemento  the add-on's folder (path), default \"\".\n"
+      "  nombreJson  file name inside its \"bd\" folder, default \"\".\n"
+      "  datosJson  the value to store (plain data: it is read back by\n"
+      "    extraeInformacionJsonDB), default [].\n"
+      "Returns: None.\n"
+      "Raises: OSError (with errno and path) when the folder cannot be created or the\n"
+      "file cannot be written; pickle.PicklingError / TypeError /\n"
+      "AttributeError for a value that cannot be pickled.\n"
       "Reference: Python's pickle, protocol 0.");
 
   m.def(
@@ -243,22 +238,20 @@ QUIROVA_MODULE(almacenElementos, m) {
       "pickled dates and times keep their exact value.  Only plain data is\n"
       "accepted: dict, list, tuple, set, text, bytes, numbers, booleans, None,\n"
       "dates and times, Decimal.\n\n"
-      "Args:\n"
-      "    directorioComplemento: the add-on's folder (path), default \"\".\n"
-      "    nombreJson: file name inside its \"bd\" folder, default \"\".\n\n"
-      "Returns:\n"
-      "    The stored value (the first one in the file).\n\n"
-      "Raises:\n"
-      "    OSError (FileNotFoundError, ...) with errno and path when the file\n"
-      "    cannot be opened; pickle.UnpicklingError for a file that names any\n"
-      "    other class or function (nothing of it is run) or holds bad data;\n"
-      "    EOFError for an empty file.\n\n"
+      "Arguments:\n"
+      "  directorioComplemento  the add-on's folder (path), default \"\".\n"
+      "  nombreJson  file name inside its \"bd\" folder, default \"\".\n"
+      "Returns: The stored value (the first one in the file).\n"
+      "Raises: OSError (FileNotFoundError, ...) with errno and path when the file\n"
+      "cannot be opened; pickle.UnpicklingError for a file that names any\n"
+      "other class or function (nothing of it is run) or holds bad data;\n"
+      "EOFError for an empty file.\n"
       "Reference: Python's pickle, protocol 0.");
 
   m.def(
       "cargarElementosBD",
       [globales](nb::handle cls, nb::handle lista, nb::handle kwargs) {
-        nb::setattr(cls, "rutaBaseDatos", qp::global_name(globales, "ruta"));
+        nb::setattr(cls, "rutaBaseDatos", globales["ruta"]);
         if (!truth(cls.attr("existeTablaSqlite")())) cls.attr("crearTablaSqlite")();
         nb::object nombre = cls.attr("__name__");
         const bool tal_cual = equals(nombre, "Material") || equals(nombre, "Compone") ||
@@ -292,19 +285,17 @@ QUIROVA_MODULE(almacenElementos, m) {
       "cls(**fields) constructed; a record without \"fields\" is constructed as\n"
       "cls(**record).  The records are changed in place.  Last,\n"
       "cls.rellenarTablaSqlite() writes the table, also for an empty list.\n\n"
-      "Args:\n"
-      "    cls: the host's model class, default \"\".\n"
-      "    lista: element records {\"pk\": ..., \"fields\": {...}} or plain field\n"
-      "        dictionaries, default [].\n"
-      "    kwargs: field values given to every record with \"fields\" (a plain\n"
-      "        dictionary argument), default {}.\n\n"
-      "Returns:\n"
-      "    None.\n\n"
-      "Raises:\n"
-      "    KeyError for a record with \"fields\" but no \"pk\" (class not among the\n"
-      "    four): the records before it are constructed, the table is not\n"
-      "    written.  TypeError for an unknown field or a non-text field name; the\n"
-      "    database's errors.\n\n"
+      "Arguments:\n"
+      "  cls  the host's model class, default \"\".\n"
+      "  lista  element records {\"pk\": ..., \"fields\": {...}} or plain field\n"
+      "    dictionaries, default [].\n"
+      "  kwargs  field values given to every record with \"fields\" (a plain\n"
+      "    dictionary argument), default {}.\n"
+      "Returns: None.\n"
+      "Raises: KeyError for a record with \"fields\" but no \"pk\" (class not among the\n"
+      "four): the records before it are constructed, the table is not\n"
+      "written.  TypeError for an unknown field or a non-text field name; the\n"
+      "database's errors.\n"
       "Reference: the host's table-backed model layer.");
 
   m.def(
@@ -322,18 +313,16 @@ QUIROVA_MODULE(almacenElementos, m) {
       "GET <server>/<url>/<fabricante>/<versionActual> (each value's text form\n"
       "inserted verbatim) and compare the whole body with \"True\", exactly: a\n"
       "line break after it, or \"true\", means not current.\n\n"
-      "Args:\n"
-      "    server: base URL with scheme (text), default \"\".\n"
-      "    url: service path (text), default \"\".\n"
-      "    fabricante: manufacturer (text), default \"\".\n"
-      "    versionActual: the local database version (text), default \"\".\n\n"
-      "Returns:\n"
-      "    True when the body is exactly \"True\", False for any other body, and\n"
-      "    True when the request fails in any way (server unreachable, HTTP error\n"
-      "    status, URL that cannot be sent): the local database is then taken as\n"
-      "    current.\n\n"
-      "Raises:\n"
-      "    Nothing for network or reply problems.\n\n"
+      "Arguments:\n"
+      "  server  base URL with scheme (text), default \"\".\n"
+      "  url  service path (text), default \"\".\n"
+      "  fabricante  manufacturer (text), default \"\".\n"
+      "  versionActual  the local database version (text), default \"\".\n"
+      "Returns: True when the body is exactly \"True\", False for any other body, and\n"
+      "True when the request fails in any way (server unreachable, HTTP error\n"
+      "status, URL that cannot be sent): the local database is then taken as\n"
+      "current.\n"
+      "Raises: nothing for network or reply problems.\n"
       "Reference: the element server's interface.");
 
   m.def(
@@ -352,15 +341,13 @@ QUIROVA_MODULE(almacenElementos, m) {
       "GET <server>/<fabricante>/<funcionURL>, or <server>/<funcionURL> when\n"
       "fabricante is empty (values inserted verbatim), and decode the body with\n"
       "json.loads.\n\n"
-      "Args:\n"
-      "    server: base URL with scheme (text), default \"\".\n"
-      "    fabricante: manufacturer (text), default \"\" (none).\n"
-      "    funcionURL: path of the data (text), default \"\".\n\n"
-      "Returns:\n"
-      "    The decoded value, or a new empty list when the body is not valid JSON.\n\n"
-      "Raises:\n"
-      "    urllib.error.HTTPError for an HTTP error status (status in .code),\n"
-      "    urllib.error.URLError (libcurl's text as .reason) when no reply came\n"
-      "    (server unreachable, connection reset, URL that cannot be sent).\n\n"
+      "Arguments:\n"
+      "  server  base URL with scheme (text), default \"\".\n"
+      "  fabricante  manufacturer (text), default \"\" (none).\n"
+      "  funcionURL  path of the data (text), default \"\".\n"
+      "Returns: The decoded value, or a new empty list when the body is not valid JSON.\n"
+      "Raises: urllib.error.HTTPError for an HTTP error status (status in .code),\n"
+      "urllib.error.URLError (libcurl's text as .reason) when no reply came\n"
+      "(server unreachable, connection reset, URL that cannot be sent).\n"
       "Reference: the element server's interface.");
 }

@@ -1,9 +1,9 @@
-// Error handling of the certificate writer's guards: any failure inside a
-// guarded step (a Python exception or a C++ one) is turned into a Python
-// exception object, which is then made the exception "being handled" while
-// the handler runs, exactly as inside a Python `except:` block.  So the
-// host's logging with exc_info=True sees it and an error raised by the
-// handler itself carries it as its __context__.
+// Failures caught in C++ as the interpreter's own exceptions: a guard that
+// catches any failure (a Python exception or a C++ one) turns it into a
+// Python exception object, which is then made the exception "being
+// handled" while the handler runs, exactly as inside a Python `except:`
+// block.  So the host's logging with exc_info=True sees it and an error
+// raised by the handler itself carries it as its __context__.
 #pragma once
 
 #include <nanobind/nanobind.h>
@@ -22,8 +22,8 @@ nb::object caught_exception(const char* file = nullptr, const char* function = n
 
 // Puts `e` back as the raised error with one more traceback entry naming
 // the C++ function (and its source line) it passed through, and throws it
-// again.  For builders written in C++, so the logged traceback says where
-// a failure happened.
+// again.  For functions written in C++, so a logged traceback says where a
+// failure happened (pass __FILE__, __func__, __LINE__).
 [[noreturn]] void rethrow_with_frame(nb::python_error& e, const char* file,
                                      const char* function, int line);
 

@@ -1,4 +1,4 @@
-#include "pyutil/writer_errors.h"
+#include "pyutil/errors.h"
 
 #include <exception>
 #include <new>
@@ -23,6 +23,8 @@ nb::object fetch_exception() noexcept {
 
 }  // namespace
 
+// _PyTraceback_Add is the interpreter's private helper for traceback
+// entries of C code (3.11); an interpreter upgrade must check it is there.
 nb::object caught_exception(const char* file, const char* function, int line) noexcept {
   try {
     throw;
@@ -33,7 +35,7 @@ nb::object caught_exception(const char* file, const char* function, int line) no
   } catch (std::exception& e) {
     PyErr_SetString(PyExc_RuntimeError, e.what());
   } catch (...) {
-    PyErr_SetString(PyExc_SystemError, "unknown error in the certificate writer");
+    PyErr_SetString(PyExc_SystemError, "unknown C++ error");
   }
   if (function) _PyTraceback_Add(function, file, line);
   return fetch_exception();

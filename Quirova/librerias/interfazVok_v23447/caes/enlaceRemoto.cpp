@@ -1,0 +1,583 @@
+// Quirova.librerias.interfazVok_v23447.caes.enlaceRemoto: the add-on's client
+// of the CAE (energy-savings certificate) platform.  Login, token check and
+// profile against the platform's OAuth2 account service; creation of an
+// action, with an optional file, on its management service.
+//
+// The transfers are done by the shared HTTP layer (http/http.h) with the
+// interpreter's lock released; everything that touches host values (form
+// values, file reading, URL resolution, JSON, the dialog, the diagnostic
+// lines) goes through the interpreter's own functions.  The settings are
+// module attributes read at every call, so the host may replace them.
+#include <nanobind/nanobind.h>
+
+#include <cstdlib>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "http/http.h"
+#include "pyutil/http_py.h"
+#include "pyutil/module.h"
+#include "pyutil/host.h"
+
+namespace nb = nanobind;
+namespace qh = quirova::http;
+
+namespace {
+
+// Settings: attribute name and the environment variable of its initial value.
+constexpr std::pair<const char*, const char*> kAjustes[] = {
+    {"server", "QUIROVA_CAE_SERVER"},
+    {"serverCaes", "QUIROVA_CAE_SERVER_CAES"},
+    {"client_id", "QUIROVA_CAE_CLIENT_ID"},
+    {"client_secret", "QUIROVA_CAE_CLIENT_SECRET"},
+    {"tokenIntrospeccion", "QUIROVA_CAE_TOKEN_INTROSPECCION"},
+    {"passwordConsulta", "QUIROVA_CAE_PASSWORD_CONSULTA"},
+};
+
+constexpr const char* kUsuarioConsulta = "usuarioConsulta";
+constexpr const char* kRutaCreacion = "creacionActuacionCaeDesdeVok/";
+constexpr const char* kSinConexion = "Problema con la conexi\xc3\xb3n con el servidor";
+// Written in place of a secret in every line and dialog.
+constexpr const char* kOculto = "********";
+
+// ---------------------------------------------------------------------------
+// Host values to wire bytes
+
+bool es_texto(nb::handle v) { return PyUnicode_Check(v.ptr()) || PyBytes_Check(v.ptr()); }
+
+// Text as UTF-8 (bytes kept as they are); the interpreter's errors otherwise.
+std::string utf8(nb::handle v) {
+  if (PyBytes_Check(v.ptr()))
+    return std::string(PyBytes_AS_STRING(v.ptr()), (size_t)PyBytes_GET_SIZE(v.ptr()));
+  nb::str s = PyUnicode_Check(v.ptr()) ? nb::borrow<nb::str>(v) : nb::str(v);
+  Py_ssize_t n = 0;
+  const char* p = PyUnicode_AsUTF8AndSize(s.ptr(), &n);
+  if (!p) throw nb::python_error();
+  return std::string(p, (size_t)n);
+}
+
+// Form fields from a mapping (or a sequence of pairs), as the usual Python
+// clients read a form dictionary: entries in the mapping's order, a value
+// None leaves its field out, a list or tuple gives one field per element,
+// text is sent as UTF-8 and anything else as its str().
+std::vector<qh::Field> campos_formulario(nb::handle dicc) {
+  std::vector<qh::Field> campos;
+  if (dicc.is_none()) return campos;
+  nb::object pares = nb::hasattr(dicc, "items") ? dicc.attr("items")() : nb::borrow(dicc);
+  for (nb::handle par : pares) {
+    nb::object clave = par[0], valor = par[1];
+    const std::string nombre = utf8(clave);
+    if (valor.is_none()) continue;
+    if (PyList_Check(valor.ptr()) || PyTuple_Check(valor.ptr())) {
+      for (nb::handle v : valor)
+        if (!v.is_none()) campos.emplace_back(nombre, utf8(v));
+    } else {
+      campos.emplace_back(nombre, utf8(valor));
+    }
+  }
+  return campos;
+}
+
+// One header part (name or value) as the interpreter's HTTP client sends
+// it: text as Latin-1, bytes as they are, nothing else.
+std::string parte_cabecera(nb::handle v, const char* que) {
+  if (PyBytes_Check(v.ptr())) return utf8(v);
+  if (!PyUnicode_Check(v.ptr())) {
+    nb::str tipo = nb::str(nb::handle((PyObject*)Py_TYPE(v.ptr())).attr("__name__"));
+    PyErr_Format(PyExc_TypeError, "header %s must be str or bytes, not %s", que, tipo.c_str());
+    throw nb::python_error();
+  }
+  nb::object b = nb::steal(PyUnicode_AsLatin1String(v.ptr()));
+  if (!b.is_valid()) throw nb::python_error();
+  return utf8(b);
+}
+
+std::vector<qh::Field> cabeceras(nb::handle headers) {
+  std::vector<qh::Field> r;
+  if (headers.is_none()) return r;
+  for (nb::handle par : headers.attr("items")())
+    r.emplace_back(parte_cabecera(par[0], "name"), parte_cabecera(par[1], "value"));
+  return r;
+}
+
+// "Bearer " followed by the token's text.
+nb::object portador(nb::handle token) {
+  if (PyBytes_Check(token.ptr())) return nb::bytes("Bearer ") + nb::borrow(token);
+  return nb::str("Bearer ") + (PyUnicode_Check(token.ptr()) ? nb::borrow<nb::str>(token)
+                                                              : nb::str(token));
+}
+
+// ---------------------------------------------------------------------------
+// Transfers
+
+// A transfer error as the interpreter's exception: ValueError for a request
+// that cannot be sent (bad URL or header), ConnectionError when the peer
+// cannot be reached or the connection breaks, OSError otherwise; the
+// message is libcurl's own text.
+[[noreturn]] void lanza(const qh::Error& e) {
+  PyObject* tipo = PyExc_OSError;
+  switch (e.kind) {
+    case qh::Error::Kind::bad_request: tipo = PyExc_ValueError; break;
+    case qh::Error::Kind::resolve:
+    case qh::Error::Kind::connect:
+    case qh::Error::Kind::tls:
+    case qh::Error::Kind::transfer: tipo = PyExc_ConnectionError; break;
+    default: break;
+  }
+  PyErr_SetString(tipo, e.what());
+  throw nb::python_error();
+}
+
+// Whether the error means the service could not be reached (name
+// resolution, refused or broken connection, failed TLS handshake).
+bool inalcanzable(const qh::Error& e) {
+  switch (e.kind) {
+    case qh::Error::Kind::resolve:
+    case qh::Error::Kind::connect:
+    case qh::Error::Kind::tls:
+    case qh::Error::Kind::transfer: return true;
+    default: return false;
+  }
+}
+
+// Runs the request with the interpreter's lock released.
+qh::Response envia(const qh::Request& req) { return quirova::py::perform_released(req); }
+
+// The reply's text, decoded as the usual Python clients decode it: with the
+// charset of its Content-Type, else with the encoding JSON detects (UTF-8,
+// -16 or -32); undecodable bytes become U+FFFD.
+nb::str texto_respuesta(const qh::Response& r) {
+  nb::bytes cuerpo(r.body.data(), r.body.size());
+  // The charset parameter, read by the interpreter's own header parser.
+  nb::object cabecera = nb::module_::import_("email.message").attr("Message")();
+  const std::string tipo = r.header("content-type");
+  nb::object valor = nb::steal(PyUnicode_DecodeLatin1(tipo.data(), (Py_ssize_t)tipo.size(), nullptr));
+  if (!valor.is_valid()) throw nb::python_error();
+  cabecera["content-type"] = valor;
+  nb::object codificacion = cabecera.attr("get_content_charset")();
+  if (!codificacion.is_none()) {
+    try {
+      nb::module_::import_("codecs").attr("lookup")(codificacion);
+    } catch (nb::python_error& e) {
+      if (!e.matches(PyExc_LookupError)) throw;
+      codificacion = nb::none();  // an unknown charset counts as none
+    }
+  }
+  if (codificacion.is_none())
+    codificacion = nb::module_::import_("json").attr("detect_encoding")(cuerpo);
+  return nb::str(cuerpo.attr("decode")(codificacion, "replace"));
+}
+
+nb::object json_loads(nb::handle texto) {
+  return nb::module_::import_("json").attr("loads")(texto);
+}
+
+// ---------------------------------------------------------------------------
+// Diagnostics
+
+// Text with every non-empty secret replaced by kOculto.
+nb::str oculta(nb::str texto, const std::vector<nb::object>& secretos) {
+  for (const nb::object& s : secretos) {
+    if (!PyUnicode_Check(s.ptr()) || PyUnicode_GetLength(s.ptr()) == 0) continue;
+    texto = nb::str(texto.attr("replace")(s, kOculto));
+  }
+  return texto;
+}
+
+// Writes one line to the interpreter's sys.stdout (the host may redirect
+// it), with the secrets hidden.
+void escribe(nb::handle linea, const std::vector<nb::object>& secretos) {
+  nb::str texto = PyUnicode_Check(linea.ptr()) ? nb::borrow<nb::str>(linea) : nb::str(linea);
+  nb::module_::import_("builtins").attr("print")(oculta(texto, secretos));
+}
+
+class Modulo {
+ public:
+  explicit Modulo(nb::handle modulo) : globales_(modulo) {}
+
+  // A setting or function of the module, as the host sees it now.
+  nb::object ajuste(quirova::py::Literal nombre) const { return globales_[nombre]; }
+
+  // The settings' secrets plus `extra` (text forms of them, for hiding).
+  std::vector<nb::object> secretos(std::initializer_list<nb::handle> extra = {}) const {
+    std::vector<nb::object> r;
+    r.push_back(como_texto(ajuste("client_secret")));
+    r.push_back(como_texto(ajuste("tokenIntrospeccion")));
+    r.push_back(como_texto(ajuste("passwordConsulta")));
+    for (nb::handle h : extra) r.push_back(como_texto(h));
+    return r;
+  }
+
+  // An account-service URL: `ruta` resolved against `server` (RFC 3986).
+  nb::str url_cuentas(const char* ruta) const {
+    return nb::str(nb::module_::import_("urllib.parse").attr("urljoin")(ajuste("server"), ruta));
+  }
+
+
+  static nb::object como_texto(nb::handle v) {
+    if (PyUnicode_Check(v.ptr())) return nb::borrow(v);
+    if (PyBytes_Check(v.ptr()))
+      return nb::steal(PyUnicode_DecodeLatin1(PyBytes_AS_STRING(v.ptr()),
+                                              PyBytes_GET_SIZE(v.ptr()), nullptr));
+    if (v.is_none()) return nb::str("");
+    return nb::str(v);
+  }
+
+ private:
+  quirova::py::ModuleGlobals globales_;
+};
+
+// `clave in datos`, as the interpreter evaluates it.
+bool contiene(nb::handle datos, quirova::py::Literal clave) {
+  return quirova::py::contains(datos, quirova::py::text(clave));
+}
+
+nb::dict sin_conexion() {
+  nb::dict d;
+  d["error_description"] = nb::str(kSinConexion);
+  return d;
+}
+
+// ---------------------------------------------------------------------------
+// The five functions
+
+nb::object get_token(const Modulo& mod, nb::handle user, nb::handle password) {
+  const std::vector<nb::object> secretos = mod.secretos({password});
+  nb::str url = mod.url_cuentas("o/token/");
+  escribe(url, {});  // the URL comes from the settings, not a secret
+
+  qh::Request req;
+  req.method = qh::Method::post;
+  req.url = utf8(url);
+  nb::dict form;
+  form["client_id"] = mod.ajuste("client_id");
+  form["client_secret"] = mod.ajuste("client_secret");
+  form["grant_type"] = "password";
+  form["username"] = user;
+  form["password"] = password;
+  req.form = campos_formulario(form);
+  req.headers = {{"content-type", "application/x-www-form-urlencoded"},
+                 {"cache-control", "no-cache"}};
+  qh::Response r;
+  try {
+    r = envia(req);
+  } catch (const qh::Error& e) {
+    if (inalcanzable(e)) return sin_conexion();
+    lanza(e);
+  }
+  nb::object datos = json_loads(texto_respuesta(r));
+  if (contiene(datos, "access_token")) return datos["access_token"];
+  // An OAuth2 error reply may come without a description (RFC 6749, 5.2):
+  // then the error code stands in for it.
+  nb::object motivo = !contiene(datos, "error_description") && contiene(datos, "error")
+                          ? datos["error"]
+                          : datos["error_description"];
+  escribe(nb::str("Error: {}").attr("format")(motivo), secretos);
+  return datos;
+}
+
+// A request to the account service whose raw reply and decoded object are
+// written; the decoded object is returned.
+nb::object consulta(const qh::Request& req, const std::vector<nb::object>& secretos) {
+  qh::Response r;
+  try {
+    r = envia(req);
+  } catch (const qh::Error& e) {
+    if (inalcanzable(e)) return sin_conexion();
+    lanza(e);
+  }
+  nb::str texto = texto_respuesta(r);
+  escribe(texto, secretos);
+  nb::object datos = json_loads(texto);
+  escribe(datos, secretos);
+  return datos;
+}
+
+nb::object comprueba_token(const Modulo& mod, nb::handle token) {
+  const std::vector<nb::object> secretos = mod.secretos({token});
+  nb::str url = mod.url_cuentas("o/introspect/");
+  escribe(url, {});  // the URL comes from the settings, not a secret
+  qh::Request req;
+  req.method = qh::Method::post;
+  req.url = utf8(url);
+  nb::dict form;
+  form["token"] = token;
+  req.form = campos_formulario(form);
+  req.headers = {{"Authorization", parte_cabecera(portador(mod.ajuste("tokenIntrospeccion")),
+                                                  "value")}};
+  return consulta(req, secretos);
+}
+
+nb::object get_user_info(const Modulo& mod, nb::handle token) {
+  const std::vector<nb::object> secretos = mod.secretos({token});
+  nb::str url = mod.url_cuentas("profile");
+  escribe(url, {});  // the URL comes from the settings, not a secret
+  qh::Request req;
+  req.method = qh::Method::get;
+  req.url = utf8(url);
+  req.headers = {{"Authorization", parte_cabecera(portador(token), "value")}};
+  return consulta(req, secretos);
+}
+
+// Steps 1 to 3 of conexion: the request and its decoded reply.
+nb::object envia_formulario(nb::handle dicc, nb::handle direccionUrl, nb::handle headers,
+                            nb::handle file) {
+  qh::Request req;
+  req.method = qh::Method::post;
+  req.form = campos_formulario(dicc);
+  if (PyObject_IsTrue(file.ptr()) == 1) {
+    // A path (str, bytes, os.PathLike), never a file descriptor: open()
+    // would take a number as one and close it afterwards.
+    nb::object os = nb::module_::import_("os");
+    nb::object ruta = os.attr("fspath")(file);
+    nb::object f = nb::module_::import_("builtins").attr("open")(ruta, "rb");
+    nb::object datos;
+    try {
+      datos = f.attr("read")();
+    } catch (...) {
+      f.attr("close")();
+      throw;
+    }
+    f.attr("close")();
+    nb::object nombre = os.attr("fsdecode")(os.attr("path").attr("basename")(ruta));
+    req.files.push_back({"upload_file", utf8(nombre), utf8(datos), ""});
+  } else if (PyErr_Occurred()) {
+    throw nb::python_error();
+  }
+  req.url = quirova::py::url_text(direccionUrl);
+  req.headers = cabeceras(headers);
+  qh::Response r;
+  try {
+    r = envia(req);
+  } catch (const qh::Error& e) {
+    lanza(e);
+  }
+  return json_loads(texto_respuesta(r));
+}
+
+// Shows the failure to the user: a modal error dialog with no parent.
+void informa(nb::handle texto) {
+  nb::object wx = nb::module_::import_("wx");
+  nb::object estilo = nb::steal(PyNumber_Or(wx.attr("OK").ptr(), wx.attr("ICON_ERROR").ptr()));
+  if (!estilo.is_valid()) throw nb::python_error();
+  nb::object dialogo = wx.attr("MessageDialog")(nb::none(), texto, "Error", estilo);
+  try {
+    dialogo.attr("ShowModal")();
+  } catch (...) {
+    dialogo.attr("Destroy")();
+    throw;
+  }
+  dialogo.attr("Destroy")();
+}
+
+nb::object conexion(const Modulo& mod, nb::handle dicc, nb::handle direccionUrl,
+                    nb::handle headers, nb::handle file) {
+  nb::str fallo;
+  try {
+    return envia_formulario(dicc, direccionUrl, headers, file);
+  } catch (nb::python_error& e) {
+    if (!e.matches(PyExc_Exception)) throw;
+    fallo = nb::str(e.value());
+  } catch (const std::exception& e) {
+    fallo = nb::str(e.what());
+  }
+  // The Authorization value is as secret as the settings.
+  std::vector<nb::object> secretos = mod.secretos();
+  if (!headers.is_none() && nb::hasattr(headers, "items")) {
+    for (nb::handle par : headers.attr("items")()) {
+      nb::object nombre = Modulo::como_texto(par[0]);
+      if (!nb::cast<bool>(nombre.attr("lower")().equal(nb::str("authorization")))) continue;
+      nb::object valor = Modulo::como_texto(par[1]);
+      secretos.push_back(valor);
+      nb::object partes = valor.attr("split")(nb::none(), 1);
+      if (nb::len(partes) == 2) secretos.push_back(partes[1]);
+    }
+  }
+  fallo = oculta(fallo, secretos);
+  escribe(fallo, {});
+  informa(fallo);
+  return nb::none();
+}
+
+nb::object post_creacion(const Modulo& mod, nb::handle dicc, nb::handle token, nb::handle file) {
+  nb::object url = mod.ajuste("serverCaes") + nb::str(kRutaCreacion);
+  nb::object t = nb::borrow(token);
+  if (t.is_none())
+    t = mod.ajuste("getToken")(kUsuarioConsulta, mod.ajuste("passwordConsulta"));
+  nb::dict headers;
+  headers["Authorization"] = portador(t);
+  try {
+    return mod.ajuste("conexion")(dicc, url, headers, file);
+  } catch (nb::python_error& e) {
+    if (!e.matches(PyExc_Exception)) throw;
+    nb::dict d;
+    d["error"] = "error";
+    return d;
+  }
+}
+
+}  // namespace
+
+QUIROVA_MODULE(enlaceRemoto, m) {
+  m.doc() =
+      "Client of the CAE (energy-savings certificate) platform.\n\n"
+      "Account service (an OAuth2 server): getToken (password-grant login),\n"
+      "compruebaToken (token introspection), getUserInfo (profile).\n"
+      "Management service: postCreacionActuacionCae (an action created from the\n"
+      "building, with an optional file), through conexion (form POST whose\n"
+      "failures are shown to the user in an error dialog).\n\n"
+      "Settings, module attributes read at every call (the host may replace\n"
+      "them); their initial values come from the environment, \"\" when unset:\n"
+      "  server              base URL of the account service, ending in '/'\n"
+      "                      (QUIROVA_CAE_SERVER)\n"
+      "  serverCaes          base URL of the management service, path '/gestion/'\n"
+      "                      (QUIROVA_CAE_SERVER_CAES)\n"
+      "  client_id           OAuth2 client identifier (QUIROVA_CAE_CLIENT_ID)\n"
+      "  client_secret       OAuth2 client secret (QUIROVA_CAE_CLIENT_SECRET)\n"
+      "  tokenIntrospeccion  bearer token of the introspection calls\n"
+      "                      (QUIROVA_CAE_TOKEN_INTROSPECCION)\n"
+      "  passwordConsulta    password of the service account 'usuarioConsulta'\n"
+      "                      (QUIROVA_CAE_PASSWORD_CONSULTA)\n\n"
+      "Diagnostic lines go to sys.stdout; tokens, the client secret and\n"
+      "passwords are written as '********'.  No request has a time limit and\n"
+      "no HTTP status is checked: any body is decoded as JSON.";
+
+  for (const auto& [nombre, variable] : kAjustes) {
+    const char* valor = std::getenv(variable);
+    m.attr(nombre) = nb::str(valor ? valor : "");
+  }
+
+  const Modulo mod(m);
+
+  m.def(
+      "getToken",
+      [mod](nb::handle user, nb::handle password) { return get_token(mod, user, password); },
+      nb::arg("user").none() = "", nb::arg("password").none() = "",
+      nb::sig("def getToken(user: str = '', password: str = '') -> str | dict"),
+      "Logs `user` in on the account service (OAuth2 password grant) and\n"
+      "returns the access token (str).\n"
+      "\n"
+      "POSTs to server + 'o/token/' (resolved as a relative reference, RFC 3986)\n"
+      "the form client_id, client_secret, grant_type=password, username,\n"
+      "password, in this order and form-encoded, with the headers content-type\n"
+      "application/x-www-form-urlencoded and cache-control no-cache.  Writes the\n"
+      "URL to sys.stdout; on a refusal also 'Error: ' and the reply's\n"
+      "error_description, or its error code when it has none.  No time limit.\n"
+      "\n"
+      "Arguments:\n"
+      "  user      user name (text), default ''.\n"
+      "  password  the user's password (text), sent exactly as given, default ''.\n"
+      "Returns: the reply's access_token; the decoded reply (dict) when it has\n"
+      "none, whatever the HTTP status; {'error_description': 'Problema con la\n"
+      "conexi\xc3\xb3n con el servidor'} when the service cannot be reached (name\n"
+      "resolution, refused or broken connection, failed TLS handshake).\n"
+      "Raises: json.JSONDecodeError for a reply that is not JSON; KeyError for one\n"
+      "with neither access_token nor error_description nor error; ValueError for\n"
+      "a URL without http:// or https:// (server unset) or a value that cannot be\n"
+      "sent.\n"
+      "Reference: RFC 6749 (OAuth 2.0), sections 4.3 and 5.2; RFC 3986, 5.2.");
+
+  m.def(
+      "compruebaToken",
+      [mod](nb::handle token) { return comprueba_token(mod, token); },
+      nb::arg("token").none() = "",
+      nb::sig("def compruebaToken(token: str = '') -> dict"),
+      "Asks the account service about an access token (token introspection)\n"
+      "and returns its decoded reply (dict), such as {'active': True, 'scope':\n"
+      "..., 'username': ...} or {'active': False}.\n"
+      "\n"
+      "POSTs the form token=<token> to server + 'o/introspect/', authorised with\n"
+      "'Bearer ' + tokenIntrospeccion (the add-on's own token, not the one under\n"
+      "test).  Writes the URL, the raw reply and the decoded object to\n"
+      "sys.stdout.  No time limit.\n"
+      "\n"
+      "Arguments:\n"
+      "  token  the access token to check (text), default ''.\n"
+      "Returns: the decoded reply whatever the HTTP status, or the\n"
+      "connection-error dict {'error_description': 'Problema con la conexi\xc3\xb3n con\n"
+      "el servidor'} when the service cannot be reached.\n"
+      "Raises: json.JSONDecodeError for a reply that is not JSON (the service\n"
+      "answers 403 with no body when tokenIntrospeccion is refused); ValueError\n"
+      "for a URL or value that cannot be sent.\n"
+      "Reference: RFC 7662 (OAuth 2.0 Token Introspection), section 2.");
+
+  m.def(
+      "getUserInfo",
+      [mod](nb::handle token) { return get_user_info(mod, token); },
+      nb::arg("token").none() = "",
+      nb::sig("def getUserInfo(token: str = '') -> dict"),
+      "Returns the decoded profile (dict) of the user logged in with `token`.\n"
+      "\n"
+      "GETs server + 'profile' with the header Authorization 'Bearer ' + token.\n"
+      "Writes the URL, the raw reply and the decoded object to sys.stdout.  No\n"
+      "time limit.\n"
+      "\n"
+      "Arguments:\n"
+      "  token  the user's access token (text), default ''.\n"
+      "Returns: the decoded reply whatever the HTTP status, or the\n"
+      "connection-error dict {'error_description': 'Problema con la conexi\xc3\xb3n con\n"
+      "el servidor'} when the service cannot be reached.\n"
+      "Raises: json.JSONDecodeError for a reply that is not JSON; ValueError for\n"
+      "a URL or token that cannot be sent.\n"
+      "Reference: RFC 6750 (OAuth 2.0 Bearer Token Usage), section 2.1.");
+
+  m.def(
+      "conexion",
+      [mod](nb::handle dicc, nb::handle direccionUrl, nb::handle headers, nb::handle file) {
+        return conexion(mod, dicc, direccionUrl, headers, file);
+      },
+      nb::arg("dicc").none() = nb::dict(), nb::arg("direccionUrl").none() = "",
+      nb::arg("headers").none() = nb::dict(), nb::arg("file").none() = nb::none(),
+      nb::sig("def conexion(dicc: dict = {}, direccionUrl: str = '', headers: dict = {}, "
+              "file: str | None = None) -> object | None"),
+      "POSTs a form to `direccionUrl` and returns the decoded JSON reply.\n"
+      "\n"
+      "Without a file the body is `dicc` form-encoded; with one it is\n"
+      "multipart/form-data: one part per entry of `dicc`, then the part\n"
+      "'upload_file' with the file's bytes under its base name.  No time limit.\n"
+      "On any failure (no connection, TLS, a file that cannot be read, a reply\n"
+      "that is not JSON, ...) writes the failure's text to sys.stdout, shows it\n"
+      "in a modal wx.MessageDialog(None, text, 'Error', wx.OK | wx.ICON_ERROR)\n"
+      "until the user closes it, and returns None.  Call it from the GUI thread.\n"
+      "\n"
+      "Arguments:\n"
+      "  dicc          form fields (mapping), sent in their order, default {}.\n"
+      "  direccionUrl  absolute http:// or https:// URL (text), default ''.\n"
+      "  headers       extra headers (mapping of str or bytes), default {}.\n"
+      "  file          path of the file to attach (str, bytes, os.PathLike);\n"
+      "                None or '' for none, default None.\n"
+      "Returns: the decoded reply whatever the HTTP status; None after a failure\n"
+      "shown to the user.\n"
+      "Raises: what showing the dialog raises (no wx.App, ...).\n"
+      "Reference: RFC 7578 (multipart/form-data); WHATWG URL standard,\n"
+      "application/x-www-form-urlencoded.");
+
+  m.def(
+      "postCreacionActuacionCae",
+      [mod](nb::handle dicc, nb::handle token, nb::handle file) {
+        return post_creacion(mod, dicc, token, file);
+      },
+      nb::arg("dicc").none() = nb::dict(), nb::arg("token").none() = nb::none(),
+      nb::arg("file").none() = nb::none(),
+      nb::sig("def postCreacionActuacionCae(dicc: dict = {}, token: str | None = None, "
+              "file: str | None = None) -> object | None"),
+      "Creates an action on the CAE management service from the form `dicc`,\n"
+      "with an optional file, and returns the result of conexion.\n"
+      "\n"
+      "POSTs through conexion to serverCaes + 'creacionActuacionCaeDesdeVok/'\n"
+      "(plain concatenation) with the header Authorization 'Bearer ' + token.\n"
+      "With token None it first logs in as 'usuarioConsulta' with\n"
+      "passwordConsulta (getToken) and uses whatever that returns; '' is a token\n"
+      "like any other.\n"
+      "\n"
+      "Arguments:\n"
+      "  dicc   form fields of the action (mapping), default {}.\n"
+      "  token  the user's access token (text), default None: the service\n"
+      "         account logs in.\n"
+      "  file   path of a file to attach, default None.\n"
+      "Returns: the decoded reply; None after a failure shown to the user;\n"
+      "{'error': 'error'} when showing it failed.\n"
+      "Raises: what the service-account login raises.\n"
+      "Reference: RFC 6750 (OAuth 2.0 Bearer Token Usage), section 2.1.");
+}

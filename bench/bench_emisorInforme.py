@@ -1,0 +1,845 @@
+# -*- coding: utf-8 -*-
+"""The certificate writer against a plain-Python writer making the same
+document calls (the baseline), on a large building: 10 000 opaque
+elements, 2 000 openings and 500 thermal bridges, 300 generators, 100
+cooling towers, 500 fans and pumps, 500 lighting systems and 500 zones,
+written into a document whose methods do nothing, so only the writer's own
+work is timed.
+
+Timed: each envelope and installation builder, then the whole driver `emisorInforme` (every
+step; a section whose builder the module does not have yet fails under
+its guard on both sides alike, with logging switched off).  Before timing,
+both writers fill a recording document and their calls are compared, so
+the two do the same work.  The module should take at most as long as the
+baseline (ratio <= 1.00)."""
+import builtins
+import copy
+import logging
+import math
+import os
+import sys
+import time
+import timeit
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(ROOT, "host"))
+sys.path.insert(0, os.environ.get("QUIROVA_STAGE", os.path.join(ROOT, "build", "stage")))
+
+from Calculos import listadosWeb  # noqa: E402
+from Calculos.coeficientesZona import getFechaActualConFormatoAdecuado  # noqa: E402
+from Calculos.funcionesCalculo import (coeficienteDePasoEmisiones,  # noqa: E402
+                                       coeficienteDePasoEnergiaPrimaria)
+from Calculos.listados import Localizacion, programaVersion  # noqa: E402
+from datosEdificio import datosEdificioGlobales, datosEdificioResultados  # noqa: E402
+from ejemplos import cargaEdificio  # noqa: E402
+from modeloEdificio import Cerramiento, Hueco, Subgrupo  # noqa: E402
+from moduloXML.funcionesXML import (calculoCompacidad,  # noqa: E402
+                                    calculoDemandaConjunta,
+                                    calculoPorcentajeCubiertoInstalacion,
+                                    calculoSuperficieAcristalada,
+                                    calculoVolumenEspacioHabitable, getValorVariable)
+
+from Quirova import emisorInforme as modulo  # noqa: E402
+
+N_OPACOS, N_HUECOS, N_PUENTES = 10000, 2000, 500
+# Generators per service, cooling towers, fans and pumps, lighting systems, zones.
+N_GENERADORES, N_TORRES, N_VENTILACION, N_ILUMINACION, N_ZONAS = 100, 100, 500, 500, 500
+
+# Every section method a writer may call.
+METODOS = (
+    "DatosDelCertificador", "IdentificacionEdificio", "PruebasComprobacionesInspecciones",
+    "DatosPersonalizados", "DatosGeneralesyGeometria", "PorcentajeSuperficieAcristalada",
+    "CerramientoOpaco", "Hueco", "PuenteTermico", "InstalacionACS", "GeneradorDeCalefaccion",
+    "GeneradorDeRefrigeracion", "TorreRefrigeracion", "VentilacionYBombeo",
+    "datosInstalacionesTermicas", "InstalacionIluminacion", "PotenciaTotalInstaladaIluminacion",
+    "CondicionesFuncionamientoyOcupacion", "EnergiaRenovable", "EnergiaRenovableTermica",
+    "EnergiaRenovableElectrica", "DemandaEdificioObjeto", "DemandaEdificioDeReferencia",
+    "ConsumoEnergiaFinal", "ConsumoEnergiaPrimariaNoRenovable",
+    "ConsumoFactoresdePasoFinalAPrimariaNoRenovable", "ConsumoFactoresdePasoFinalAEmisiones",
+    "EmisionesCO2", "CalificacionDemanda", "CalificacionEnergiaPrimariaNoRenovable",
+    "CalificacionEmisionesCO2", "EscalaDemandaCalefaccion", "EscalaDemandaRefrigeracion",
+    "EscalaEnPrimNoRen", "EscalaEmisiones", "MedidaDeMejora")
+
+
+# The section builders, in certificate order.
+BUILDERS = (
+    "getDatosDelCertificador", "getIdentificacionEdificio", "getDatosGeneralesYGeometria",
+    "getCerramientosOpacos", "getHuecosyLucernarios", "getPuentesTermicos", "getGeneradores",
+    "getGeneradoreTermicos", "getTorresRefrigeracion", "getVentiladoresyBombas",
+    "getInstalacionesIluminacion", "getCondicionesFuncionamientoyOcupacion",
+    "getContribucionesEnergeticas", "getDemanda", "getConsumo", "getEmisionesCO2",
+    "getNotasCalificacion", "getMedidasMejora", "getPruebasComprobacionesInspecciones",
+    "getDatosPersonalizados")
+
+
+def _nada(self, **kw):
+    pass
+
+
+def _anota(nombre):
+    def metodo(self, **kw):
+        self.llamadas.append((nombre, kw))
+    return metodo
+
+
+class Nada(object):
+    """A document whose methods do nothing."""
+
+    def __init__(self, encoding=None):
+        self.logErrores = []
+
+    def grabaArchivo(self, filename):
+        pass
+
+
+class Anota(Nada):
+    """A document that records its calls (for the sameness check)."""
+
+    def __init__(self, encoding=None):
+        Nada.__init__(self, encoding)
+        self.llamadas = []
+
+
+for _m in METODOS:
+    setattr(Nada, _m, _nada)
+    setattr(Anota, _m, _anota(_m))
+
+
+# ---------------------------------------------------------------------------
+# The baseline: the same writer in plain Python.
+
+valorVacio = 99999999.99
+DirectorioDoc = "/tmp"
+diccTipoCerramiento = {
+    u"Fachada": {u"aire": u"Fachada", u"edificio": u"Adiabatico", u"terreno": u"Fachada"},
+    u"Cubierta": {u"aire": u"Cubierta", u"terreno": u"Cubierta"},
+    u"Suelo": {u"aire": u"Suelo", u"terreno": u"Suelo"},
+    u"Partición Interior": {u"vertical": u"ParticionInteriorVertical",
+                            u"horizontal inferior": u"ParticionInteriorHorizontal",
+                            u"horizontal superior": u"ParticionInteriorHorizontal"}}
+ArchivoXML = Nada
+
+
+def getModoObtencion(modoObtencionVOKA=""):
+    if "Conocid" in modoObtencionVOKA:
+        return "Usuario"
+    if "Estim" in modoObtencionVOKA:
+        return "Estimado"
+    return "PorDefecto"
+
+
+def _texto(v):
+    return v.decode("cp1252") if isinstance(v, bytes) else str(v)
+
+
+def _fecha(partes):
+    d, m, a = partes
+    return u"%s/%s/%s" % (_texto(d), _texto(m), _texto(a))
+
+
+def getDatosDelCertificador(xml, datosAdmin=[], fechaElaboracionCertificado=""):
+    loc = Localizacion()
+    xml.DatosDelCertificador(
+        NombreyApellidos=datosAdmin[11], NIF=datosAdmin[19], RazonSocial=datosAdmin[10],
+        NIFEntidad=datosAdmin[20], Domicilio=datosAdmin[21], Municipio=datosAdmin[23],
+        CodigoPostal=datosAdmin[24], Provincia=datosAdmin[22],
+        ComunidadAutonoma=loc.getCCAA(datosAdmin[22]), Email=datosAdmin[13],
+        Telefono=datosAdmin[12], Titulacion=datosAdmin[25], Fecha=fechaElaboracionCertificado)
+
+
+def getIdentificacionEdificio(xml, objEdificio=None, datosAdmin=[],
+                              tipoProcedimiento="CertificacionExistente"):
+    loc = Localizacion()
+    municipio = datosAdmin[2]
+    if municipio == "Otro":
+        municipio = datosAdmin[4]
+    di = objEdificio.datosIniciales
+    if objEdificio.programa == "Residencial":
+        tipo = {"Unifamiliar": "ViviendaUnifamiliar",
+                "Bloque de Viviendas": "BloqueDeViviendaCompleto"}.get(
+                    di.tipoEdificio, "ViviendaIndividualEnBloque")
+    elif di.tipoUsoTerciario == "Edificio completo":
+        tipo = "EdificioUsoTerciario"
+    else:
+        tipo = "LocalUsoTerciario"
+    di = objEdificio.datosIniciales
+    xml.IdentificacionEdificio(
+        NombreDelEdificio=datosAdmin[0], Direccion=datosAdmin[1], Municipio=municipio,
+        CodigoPostal=datosAdmin[14], Provincia=datosAdmin[3],
+        ComunidadAutonoma=loc.getCCAA(datosAdmin[3]), ZonaClimatica=di.zonaHE1,
+        AnoConstruccion=di.annoConstruccion, ReferenciaCatastral=datosAdmin[15],
+        TipoDeEdificio=tipo, NormativaVigente=di.normativaVigente,
+        Procedimiento=_texto(programaVersion), AlcanceInformacionXML=tipoProcedimiento)
+
+
+def _entero(v):
+    """Whole percent, halves away from zero."""
+    return int(math.copysign(math.floor(abs(v) + 0.5), v))
+
+
+def getDatosGeneralesYGeometria(xml, objEdificio):
+    di = objEdificio.datosIniciales
+    vol = calculoVolumenEspacioHabitable(superficie=di.area, altura=di.altura)
+    cal = calculoPorcentajeCubiertoInstalacion(listadoInstalaciones=di.calefaccion,
+                                               superficie=di.area)
+    ref = calculoPorcentajeCubiertoInstalacion(listadoInstalaciones=di.refrigeracion,
+                                               superficie=di.area)
+    comp = calculoCompacidad(listadoCerramientos=di.listadoCerramientos,
+                             volumenEspacioHabitable=vol)
+    campos = dict(
+        NumeroDePlantasSobreRasante="%s" % valorVacio, NumeroDePlantasBajoRasante=int(valorVacio),
+        SuperficieHabitable="%0.2f" % di.area, VolumenEspacioHabitable="%0.2f" % vol,
+        Compacidad="%0.2f" % comp, PorcentajeSuperficieHabitableCalefactada=_entero(cal),
+        PorcentajeSuperficieHabitableRefrigerada=_entero(ref), Imagen=di.imagen, Plano=di.plano,
+        DensidadFuentesInternas="%0.2f" % di.cargasInternas)
+    if objEdificio.programa == "Residencial":
+        campos["VentilacionUsoResidencial"] = di.tasaVentilacion
+    campos["VentilacionTotal"] = "%0.2f" % (objEdificio.datosGlobales.renh / di.altura)
+    campos["DemandaDiariaACS"] = "%0.2f" % di.Q_ACS
+    xml.DatosGeneralesyGeometria(**campos)
+    pct = [calculoSuperficieAcristalada(listadoCerramientos=di.listadoCerramientos,
+                                        orientacion=o)
+           for o in ("Norte", "NE", "Este", "SE", "Sur", "SO", "Oeste", "NO")]
+    xml.PorcentajeSuperficieAcristalada(
+        N=_entero(pct[0]), NE=_entero(pct[1]), E=_entero(pct[2]), SE=_entero(pct[3]),
+        S=_entero(pct[4]), SO=_entero(pct[5]), O=_entero(pct[6]), NO=_entero(pct[7]))
+
+
+def getCerramientosOpacos(xml, cerramientos=[]):
+    if cerramientos == []:
+        xml.CerramientoOpaco(Nombre="%s" % valorVacio, Tipo=u"Adiabatico", Superficie=valorVacio,
+                             Orientacion="Vertical", Transmitancia=valorVacio,
+                             ModoDeObtencion="PorDefecto", Capas=[])
+        return
+    for c in cerramientos:
+        if c.tipo == u"Partición Interior":
+            orientacion = "Vertical" if c.enContactoCon == "vertical" else "Horizontal"
+        else:
+            orientacion = c.orientacion
+            if orientacion == "Techo":
+                orientacion = "Horizontal"
+        xml.CerramientoOpaco(
+            Nombre=c.nombre, Tipo=diccTipoCerramiento[c.tipo][c.enContactoCon],
+            Superficie="%0.2f" % c.superficieBruta, Orientacion=orientacion,
+            Transmitancia="%0.2f" % c.U, ModoDeObtencion=getModoObtencion(c.modoObtencion),
+            Capas=[])
+
+
+def getHuecosyLucernarios(xml, huecos=[]):
+    if huecos == []:
+        xml.Hueco(Nombre="%s" % valorVacio, Tipo="Hueco", Superficie=valorVacio,
+                  Transmitancia=valorVacio, FactorSolar=valorVacio,
+                  ModoDeObtencionTransmitancia=u"Estimado", ModoDeObtencionFactorSolar=u"Estimado",
+                  Orientacion="Norte")
+        return
+    for h in huecos:
+        modo = u"Conocidas" if h.__tipo__ == "HuecoConocidas" else u"Estimadas"
+        orientacion = h.orientacion
+        if orientacion == "Techo":
+            orientacion = "Horizontal"
+        xml.Hueco(Nombre=h.descripcion, Tipo=h.tipo, Superficie="%0.2f" % float(h.superficie),
+                  Transmitancia="%0.2f" % h.calculoUhueco(),
+                  FactorSolar="%0.2f" % float(h.calculoFShueco()),
+                  ModoDeObtencionTransmitancia=getModoObtencion(modo),
+                  ModoDeObtencionFactorSolar=getModoObtencion(modo), Orientacion=orientacion)
+
+
+def getPuentesTermicos(xml, puentesTermicos=[]):
+    for p in puentesTermicos:
+        if p[5] == "usuario_fi":
+            modo = getModoObtencion("Conocid")
+        else:
+            modo = getModoObtencion("PorDefecto")
+        xml.PuenteTermico(Nombre=p[0], Tipo=p[2], Longitud="%0.2f" % float(p[4]),
+                          Transmitancia="%0.2f" % float(p[3]), ModoDeObtencion=modo)
+
+
+def getPruebasComprobacionesInspecciones(xml, configuracionInforme=[]):
+    datos = configuracionInforme[3]
+    try:
+        visita = configuracionInforme[6]
+        fecha = u"/".join(_texto(visita[i]) for i in range(3))
+    except Exception:
+        fecha = "-"
+    xml.PruebasComprobacionesInspecciones(FechaVisita=fecha, Datos=datos)
+
+
+def getDatosPersonalizados(xml):
+    xml.DatosPersonalizados(Aplicacion="VOKA",
+                            FechaGeneracion=_fecha(getFechaActualConFormatoAdecuado()))
+
+
+_COMBUSTIBLES = {u"Gas Natural": "GasNatural", u"Gasóleo-C": "GasoleoC", u"GLP": "GLP",
+                 u"Carbón": "Carbon", u"BiomasaDens": "BiomasaPellet",
+                 u"Biomasa/Renovable": "BiomasaOtros", u"Biocarburante": "Biocarburante"}
+_PERFILES = dict((u"Intensidad %s - %s" % (n, h), u"noresidencial-%s-%s" % (h, n.lower()))
+                 for n in ("Baja", "Media", "Alta") for h in ("8h", "12h", "16h", "24h"))
+
+
+def getGeneradores(xml, objEdificio):
+    di = objEdificio.datosIniciales
+    if di.calefaccion.listado == [] and di.refrigeracion.listado == [] and di.ACS.listado == []:
+        xml.datosInstalacionesTermicas()
+        return
+    g = globals()
+    g["getGeneradoreTermicos"](xml, instalaciones=di.calefaccion.listado, contador=1,
+                               objEdificio=objEdificio)
+    g["getGeneradoreTermicos"](xml, instalaciones=di.refrigeracion.listado, contador=2,
+                               objEdificio=objEdificio)
+    g["getGeneradoreTermicos"](xml, instalaciones=di.ACS.listado, contador=0,
+                               objEdificio=objEdificio)
+
+
+def getGeneradoreTermicos(xml, instalaciones=[], contador=0, objEdificio=None):
+    for i in instalaciones:
+        if i.combustible == u"Electricidad":
+            di = objEdificio.datosIniciales
+            if di.extrapeninsular == False:  # noqa: E712  (the host's test)
+                vector = u"ElectricidadPeninsular"
+            elif di.provincia == "Illes Balears":
+                vector = u"ElectricidadBaleares"
+            elif di.provincia == "Las Palmas" or di.provincia == "Santa Cruz de Tenerife":
+                vector = u"ElectricidadCanarias"
+            else:
+                vector = u"ElectricidadCeutayMelilla"
+        else:
+            vector = _COMBUSTIBLES[i.combustible]
+        try:
+            potencia = valorVacio if i.potencia == "" else "%0.2f" % float(i.potencia)
+        except Exception:
+            potencia = valorVacio
+        try:
+            nominal = (valorVacio if i.rendimientoNominal == ""
+                       else "%0.2f" % (float(i.rendimientoNominal) / 100))
+        except Exception:
+            nominal = valorVacio
+        if contador == 0:
+            metodo = xml.InstalacionACS
+        elif contador == 1:
+            metodo = xml.GeneradorDeCalefaccion
+        elif contador == 2:
+            metodo = xml.GeneradorDeRefrigeracion
+        else:
+            continue
+        metodo(Nombre=i.nombre, Tipo=i.generador, PotenciaNominal=potencia,
+               RendimientoNominal=nominal, RendimientoEstacional="%0.2f" % (i.rendimiento / 100.0),
+               VectorEnergetico=vector, ModoDeObtencion=getModoObtencion(i.modoObtencion))
+
+
+def getTorresRefrigeracion(xml, datosTorresRefrigeracion=[]):
+    for t in datosTorresRefrigeracion:
+        xml.TorreRefrigeracion(Nombre=t[0],
+                               Tipo=listadosWeb.listadoOpcionesTorreDeRefrigeracion[t[3]][0],
+                               ServicioAsociado=u"Refrigeración",
+                               ConsumoDeEnergia="%0.2f" % float(t[2]))
+
+
+def getVentiladoresyBombas(xml, datosVentiladores=[], datosBombas=[]):
+    for r in datosVentiladores + datosBombas:
+        if r[1] == "ventiladores":
+            tipo = listadosWeb.listadoOpcionesVentiladores[r[3]][0]
+            servicio = listadosWeb.listadoOpcionesServicioVentiladores[r[12]][0]
+        elif r[1] == "bombas":
+            tipo = listadosWeb.listadoOpcionesBombas[r[3]][0]
+            servicio = listadosWeb.listadoOpcionesServicioBombas[r[12]][0]
+        else:
+            raise ValueError("fan or pump record %r is of kind %r" % (r[0], r[1]))
+        xml.VentilacionYBombeo(Nombre=r[0], Tipo=tipo, ServicioAsociado=servicio,
+                               ConsumoDeEnergia="%0.2f" % float(r[2]))
+
+
+def getInstalacionesIluminacion(xml, objEdificio=None):
+    if objEdificio.programa == "Residencial":
+        return
+    total = 0.0
+    for s in objEdificio.datosIniciales.sistemasIluminacion:
+        total += float(s[2])
+    xml.PotenciaTotalInstaladaIluminacion(
+        PotenciaTotalInstalada="%0.2f" % (total / objEdificio.datosIniciales.area))
+    for s in objEdificio.datosIniciales.sistemasIluminacion:
+        xml.InstalacionIluminacion(Nombre=s[0], PotenciaInstalada="%0.2f" % float(s[2]),
+                                   VEEI="%0.2f" % float(s[3]),
+                                   IluminanciaMedia="%0.2f" % float(s[9][1]),
+                                   ModoDeObtencion=getModoObtencion(s[8]))
+
+
+def getCondicionesFuncionamientoyOcupacion(xml, objEdificio=None):
+    if objEdificio.programa == "Residencial":
+        perfil = "residencial-24h-baja"
+    else:
+        perfil = _PERFILES[objEdificio.datosIniciales.tipoEdificio]
+    total = 0.0
+    for z in objEdificio.subgrupos:
+        xml.CondicionesFuncionamientoyOcupacion(
+            Nombre=z.nombre, Superficie="%0.2f" % float(z.superficie),
+            NivelDeAcondicionamiento="Acondicionado", PerfilDeUso=perfil)
+        total += float(z.superficie)
+    if total < objEdificio.datosIniciales.area:
+        xml.CondicionesFuncionamientoyOcupacion(
+            Nombre="Edificio Objeto",
+            Superficie="%0.2f" % (objEdificio.datosIniciales.area - total),
+            NivelDeAcondicionamiento="Acondicionado", PerfilDeUso=perfil)
+
+
+def getContribucionesEnergeticas(xml, listadoContribuciones=None, objEdificio=None):
+    if listadoContribuciones.listado:
+        c = copy.deepcopy(objEdificio)
+        c.datosIniciales.sistemasContribuciones = []
+        c.datosIniciales.contribuciones = c.datosIniciales.getListadoContribuciones()
+        if objEdificio.programa != "Residencial":
+            c.recargarBD(datosIniciales=c.datosIniciales)
+        c.datosGlobales = datosEdificioGlobales(c, datosIniciales=c.datosIniciales)
+        c.datosResultados = datosEdificioResultados(c, datosIniciales=c.datosIniciales,
+                                                    datosGlobales=c.datosGlobales)
+        xml.EnergiaRenovable(
+            ReduccionGlobalEnergiaPrimariaNoRenovable="%0.2f" % (
+                c.datosResultados.enPrimNoRenMostrar
+                - objEdificio.datosResultados.enPrimNoRenMostrar),
+            ReduccionGlobalEmisionesCO2="%0.2f" % (
+                c.datosResultados.emisionesMostrar - objEdificio.datosResultados.emisionesMostrar))
+    for s in listadoContribuciones.listado:
+        porcACS = getValorVariable(variable=s.porcACS)
+        porcCal = getValorVariable(variable=s.porcCal)
+        porcRef = getValorVariable(variable=s.porcRef)
+        if porcACS > 0.0 or porcCal > 0.0 or porcRef > 0.0:
+            xml.EnergiaRenovableTermica(Nombre=s.nombre, ConsumoFinalCalefaccion="%0.2f" % porcCal,
+                                        ConsumoFinalRefrigeracion="%0.2f" % porcRef,
+                                        ConsumoFinalACS="%0.2f" % porcACS,
+                                        DemandaACS="%0.2f" % porcACS)
+        valores = [getValorVariable(variable=getattr(s, n)) for n in (
+            "calorRecupACS", "calorRecupCal", "calorRecupRef", "electricidadGen", "enConsum")]
+        if any(v > 0.0 for v in valores):
+            xml.EnergiaRenovableElectrica(Nombre=s.nombre,
+                                          EnergiaGeneradaAutoconsumida="%0.2f" % valores[3])
+
+
+def getDemanda(xml, objEdificio=None):
+    for di, r, metodo in ((objEdificio.datosIniciales, objEdificio.datosResultados,
+                           "DemandaEdificioObjeto"),
+                          (objEdificio.datosInicialesEdifRef, objEdificio.datosResultadosEdifRef,
+                           "DemandaEdificioDeReferencia")):
+        conjunta = calculoDemandaConjunta(extrapeninsular=di.extrapeninsular,
+                                          ddaCal=r.ddaBrutaCal, ddaRef=r.ddaBrutaRef)
+        total = r.ddaBrutaCal + r.ddaBrutaRef + r.ddaBrutaACS
+        campos = dict(Global="%0.2f" % total, Calefaccion="%0.2f" % r.ddaBrutaCal,
+                      Refrigeracion="%0.2f" % r.ddaBrutaRef, ACS="%0.2f" % r.ddaBrutaACS,
+                      Conjunta="%0.2f" % conjunta, Calefaccion08=valorVacio,
+                      Refrigeracion08=valorVacio, Conjunta08=valorVacio)
+        if metodo == "DemandaEdificioObjeto":
+            campos["Ahorro08"] = valorVacio
+        getattr(xml, metodo)(**campos)
+        if objEdificio.programa == "Residencial":
+            break
+
+
+_FACTORES = (("GasNatural", u"Gas Natural", None), ("GasoleoC", u"Gasóleo-C", None),
+             ("GLP", u"GLP", None), ("Carbon", u"Carbón", None),
+             ("BiomasaPellet", u"BiomasaDens", None),
+             ("BiomasaOtros", u"Biomasa/Renovable", None),
+             ("ElectricidadPeninsular", u"Electricidad", u"Navarra"),
+             ("ElectricidadBaleares", u"Electricidad", u"Illes Balears"),
+             ("ElectricidadCanarias", u"Electricidad", u"Las Palmas"),
+             ("ElectricidadCeutayMelilla", u"Electricidad", u"Ceuta"),
+             ("Biocarburante", u"Biocarburante", None))
+_FINALES = (("GasNatural", "GasNatural"), (None, "Electricidad"),
+            ("BiomasaOtros", "BiomasaNoDens"), ("GasoleoC", "Gasoil"), ("GLP", "GLP"),
+            ("Carbon", "Carbon"), ("Biocarburante", "Biocarburante"),
+            ("BiomasaPellet", "BiomasaDens"))
+
+
+def getConsumo(xml, objEdificio=None):
+    extra = objEdificio.datosIniciales.extrapeninsular
+    prov = objEdificio.datosIniciales.provincia
+    xml.ConsumoFactoresdePasoFinalAPrimariaNoRenovable(**dict(
+        (k, coeficienteDePasoEnergiaPrimaria(c, p or prov, extra)[2]) for k, c, p in _FACTORES))
+    xml.ConsumoFactoresdePasoFinalAEmisiones(**dict(
+        (k, coeficienteDePasoEmisiones(c, p or prov, extra)) for k, c, p in _FACTORES))
+    r = objEdificio.datosResultados
+    for clave, sufijo in _FINALES:
+        v = [getattr(r, p + sufijo) for p in ("enFinal_", "enFinalCal_", "enFinalRef_",
+                                              "enFinalACS_", "enFinalIlum_")]
+        if v[0] < 0:
+            v[0] = 0
+        t = ["%0.2f" % x for x in v]
+        if clave is None:
+            if extra == False:  # noqa: E712  (the host's test)
+                clave = u"ElectricidadPeninsular"
+            elif prov == "Illes Balears":
+                clave = u"ElectricidadBaleares"
+            elif prov == "Las Palmas" or prov == "Santa Cruz de Tenerife":
+                clave = u"ElectricidadCanarias"
+            else:
+                clave = u"ElectricidadCeutayMelilla"
+        xml.ConsumoEnergiaFinal(Combustible=clave, Global=t[0], Calefaccion=t[1],
+                                Refrigeracion=t[2], ACS=t[3], Iluminacion=t[4])
+    xml.ConsumoEnergiaPrimariaNoRenovable(
+        Global="%0.2f" % r.enPrimNoRenMostrar, Calefaccion="%0.2f" % r.enPrimNoRenCal,
+        Refrigeracion="%0.2f" % r.enPrimNoRenRef, ACS="%0.2f" % r.enPrimNoRenACS,
+        Iluminacion="%0.2f" % r.enPrimNoRenIlum)
+
+
+def getEmisionesCO2(xml, objEdificio=None):
+    r = objEdificio.datosResultados
+    e = r.emisiones_Electricidad
+    otras = r.emisiones - e
+    te, to = e * objEdificio.datosIniciales.area, otras * objEdificio.datosIniciales.area
+    e, te, otras, to = [0.0 if x < 0.0 else x for x in (e, te, otras, to)]
+    xml.EmisionesCO2(Global="%0.2f" % r.emisionesMostrar, Calefaccion="%0.2f" % r.emisionesCal,
+                     Refrigeracion="%0.2f" % r.emisionesRef, ACS="%0.2f" % r.emisionesACS,
+                     Iluminacion="%0.2f" % r.emisionesIlum, ConsumoElectrico="%0.2f" % e,
+                     ConsumoOtros="%0.2f" % otras, TotalConsumoElectrico="%0.2f" % te,
+                     TotalConsumoOtros="%0.2f" % to)
+
+
+_NC = "No calificable"
+_LIMITES = ("AB", "BC", "CD", "DE", "EF", "FG")
+
+
+def _escala(r, prefijo):
+    return dict((letra, "%0.2f" % getattr(r, prefijo + "_limite" + lim))
+                for letra, lim in zip("ABCDEF", _LIMITES))
+
+
+def getNotasCalificacion(xml, objEdificio=None):
+    r = objEdificio.datosResultados
+    if r.ddaBrutaCal_nota != _NC:
+        xml.CalificacionDemanda(Calefaccion=r.ddaBrutaCal_nota)
+    if r.ddaBrutaRef_nota != _NC:
+        xml.CalificacionDemanda(Refrigeracion=r.ddaBrutaRef_nota)
+    if r.ddaBrutaCal_nota == _NC and r.ddaBrutaRef_nota == _NC:
+        xml.CalificacionDemanda()
+    if r.ddaBrutaCal_nota != _NC:
+        xml.EscalaDemandaCalefaccion(**_escala(r, "ddaBrutaCal"))
+    if r.ddaBrutaRef_nota != _NC:
+        xml.EscalaDemandaRefrigeracion(**_escala(r, "ddaBrutaRef"))
+    claves = {"Cal": "Calefaccion", "Ref": "Refrigeracion", "ACS": "ACS", "Ilum": "Iluminacion"}
+    for metodo, p, orden, escala in (
+            ("CalificacionEnergiaPrimariaNoRenovable", "enPrimNoRen",
+             ("Cal", "Ref", "ACS", "Ilum"), "EscalaEnPrimNoRen"),
+            ("CalificacionEmisionesCO2", "emisiones", ("Cal", "Ref", "Ilum", "ACS"),
+             "EscalaEmisiones")):
+        for s in orden:
+            if s == "Ilum" and objEdificio.programa == "Residencial":
+                continue
+            if getattr(r, p + s + "_nota") != _NC:
+                getattr(xml, metodo)(**{claves[s]: getattr(r, p + s + "_nota")})
+        nota = getattr(r, p + "_nota")
+        getattr(xml, metodo)(Global=nota if nota != _NC else "A")
+        getattr(xml, escala)(**_escala(r, p))
+
+
+def _letras(n, p, terciario):
+    d = {}
+    for clave, s in (("Calefaccion", "Cal"), ("Refrigeracion", "Ref"), ("ACS", "ACS"),
+                     ("Iluminacion", "Ilum")):
+        if s == "Ilum" and not terciario:
+            continue
+        if getattr(n, p + s + "_nota") != _NC:
+            d[clave] = getattr(n, p + s + "_nota")
+    nota = getattr(n, p + "_nota")
+    d["Global"] = nota if nota != _NC else "A"
+    return d
+
+
+def getMedidasMejora(xml, listadoConjuntosMMUsuario=[], objEdificio=None):
+    for c in listadoConjuntosMMUsuario:
+        n = c.datosNuevoEdificio.datosResultados
+        r0 = objEdificio.datosResultados
+        gn = n.ddaBrutaCal + n.ddaBrutaRef + n.ddaBrutaACS
+        g0 = r0.ddaBrutaCal + r0.ddaBrutaRef + r0.ddaBrutaACS
+        cal = {}
+        if n.ddaBrutaCal_nota != _NC:
+            cal["Calefaccion"] = n.ddaBrutaCal_nota
+        if n.ddaBrutaRef_nota != _NC:
+            cal["Refrigeracion"] = n.ddaBrutaRef_nota
+        terciario = c.datosNuevoEdificio.programa != "Residencial"
+        f = "%0.2f"
+        xml.MedidaDeMejora(
+            Nombre=c.nombre, Descripcion=c.caracteristicas,
+            CosteEstimado=c.calculoInversionInicial(), OtrosDatos=c.otrosDatos,
+            Demanda={"Global": f % gn, "GlobalDiferenciaSituacionInicial": f % (g0 - gn),
+                     "Calefaccion": f % n.ddaBrutaCal, "Refrigeracion": f % n.ddaBrutaRef},
+            CalificacionDemanda=cal,
+            EnergiaFinal={"Global": f % n.enFinalMostrar, "Calefaccion": f % n.enFinalCal,
+                          "Refrigeracion": f % n.enFinalRef, "ACS": f % n.enFinalACS,
+                          "Iluminacion": f % n.enFinalIlum},
+            EnergiaPrimariaNoRenovable={
+                "Global": f % n.enPrimNoRenMostrar,
+                "GlobalDiferenciaSituacionInicial": f % (r0.enPrimNoRenMostrar
+                                                         - n.enPrimNoRenMostrar),
+                "Calefaccion": f % n.enPrimNoRenCal, "Refrigeracion": f % n.enPrimNoRenRef,
+                "ACS": f % n.enPrimNoRenACS, "Iluminacion": f % n.enPrimNoRenIlum},
+            CalificacionEnergiaPrimariaNoRenovable=_letras(n, "enPrimNoRen", terciario),
+            EmisionesCO2={
+                "Global": f % n.emisionesMostrar,
+                "GlobalDiferenciaSituacionInicial": f % (r0.emisionesMostrar
+                                                         - n.emisionesMostrar),
+                "Calefaccion": f % n.emisionesCal, "Refrigeracion": f % n.emisionesRef,
+                "ACS": f % n.emisionesACS, "Iluminacion": f % n.emisionesIlum},
+            CalificacionEmisionesCO2=_letras(n, "emisiones", terciario))
+
+
+PYTHON_BUILDERS = dict((f.__name__, f) for f in (
+    getDatosDelCertificador, getIdentificacionEdificio, getDatosGeneralesYGeometria,
+    getCerramientosOpacos, getHuecosyLucernarios, getPuentesTermicos, getGeneradores,
+    getGeneradoreTermicos, getTorresRefrigeracion, getVentiladoresyBombas,
+    getInstalacionesIluminacion, getCondicionesFuncionamientoyOcupacion,
+    getContribucionesEnergeticas, getDemanda, getConsumo, getEmisionesCO2,
+    getNotasCalificacion, getMedidasMejora, getPruebasComprobacionesInspecciones,
+    getDatosPersonalizados))
+
+
+def _guarda(xml, mensaje):
+    logging.warning("Exception", exc_info=True)
+    xml.logErrores.append(_(mensaje))  # noqa: F821  (the host's built-in)
+
+
+def emisorInforme(filename="", objEdificio=None, datosAdmin=[], listadoConjuntosMMUsuario=[],
+                  datosConfiguracionInforme=[], tipoProcedimiento="CertificacionExistente"):
+    g = globals()
+    xml = ArchivoXML(encoding="utf-8")
+    if filename is None or filename == "":
+        salida = DirectorioDoc + "/archivoXMl.xml"
+    elif filename.endswith(".vok") or filename.endswith(".VOK"):
+        salida = filename[:-4] + ".xml"
+    else:
+        salida = DirectorioDoc + "/archivoXMl.xml"
+    conjuntos = ([datosConfiguracionInforme[0], datosConfiguracionInforme[1],
+                  datosConfiguracionInforme[2]] if len(datosConfiguracionInforme) else [])
+    seleccionados = [c for c in listadoConjuntosMMUsuario if c.nombre in conjuntos]
+    try:
+        try:
+            fecha = datosConfiguracionInforme[5]
+            if fecha != ["", "", ""]:
+                fechaElaboracionCertificado = u"/".join(_texto(fecha[i]) for i in range(3))
+            else:
+                fechaElaboracionCertificado = _fecha(getFechaActualConFormatoAdecuado())
+        except Exception:
+            _guarda(xml, "No se ha definido la fecha de elaboración del certificado")
+        pasos = (
+            ("No se han generado los datos del certificador porque faltan o son incorrectos",
+             lambda: g["getDatosDelCertificador"](xml, datosAdmin, fechaElaboracionCertificado)),
+            ("No se han generado los datos de identificación del edificio porque faltan o son "
+             "incorrectos",
+             lambda: g["getIdentificacionEdificio"](xml, objEdificio=objEdificio,
+                                                    datosAdmin=datosAdmin,
+                                                    tipoProcedimiento=tipoProcedimiento)),
+            ("No se han generado los datos generales y la geometría porque faltan datos o son "
+             "incorrectos",
+             lambda: g["getDatosGeneralesYGeometria"](xml, objEdificio=objEdificio)),
+            ("No se han generado los datos de los cerramientos opacos porque faltan o son "
+             "incorrectos",
+             lambda: g["getCerramientosOpacos"](
+                 xml, cerramientos=objEdificio.datosIniciales.listadoCerramientos)),
+            ("No se han generado los datos de huecos y lucernarios porque faltan o son "
+             "incorrectos",
+             lambda: g["getHuecosyLucernarios"](
+                 xml, huecos=objEdificio.datosIniciales.listadoHuecos)),
+            ("No se han generado los datos de Puentes térmicos porque faltan o son incorrectos",
+             lambda: g["getPuentesTermicos"](
+                 xml, puentesTermicos=objEdificio.datosIniciales.puentesTermicos)),
+            ("No se han generado los datos de Instalaciones térmicas porque faltan o son "
+             "incorrectos",
+             lambda: g["getGeneradores"](xml, objEdificio=objEdificio)),
+            ("No se han generado los datos de las torres de refrigeración porque faltan o son "
+             "incorrectos",
+             lambda: g["getTorresRefrigeracion"](
+                 xml, datosTorresRefrigeracion=objEdificio.datosIniciales
+                 .sistemasTorresRefrigeracion)),
+            ("No se han generado los datos de ventiladores y bombas porque faltan o son "
+             "incorrectos",
+             lambda: g["getVentiladoresyBombas"](
+                 xml, datosVentiladores=objEdificio.datosIniciales.sistemasVentiladores,
+                 datosBombas=objEdificio.datosIniciales.sistemasBombas)),
+            ("No se han generado los datos de la instalación de iluminación porque faltan o "
+             "son incorrectos",
+             lambda: g["getInstalacionesIluminacion"](xml, objEdificio=objEdificio)),
+            ("No se han generado los datos de las condiciones de funcionamiento y ocupación "
+             "porque faltan o son incorrectos",
+             lambda: g["getCondicionesFuncionamientoyOcupacion"](xml, objEdificio=objEdificio)),
+            ("No se han generado los datos de Contribuciones energéticas porque faltan o son "
+             "incorrectos",
+             lambda: g["getContribucionesEnergeticas"](
+                 xml, listadoContribuciones=objEdificio.datosIniciales.contribuciones,
+                 objEdificio=objEdificio)),
+            ("No se han generado los datos de Resultados de la calificación porque se ha "
+             "producido algún error",
+             lambda: [g[b](xml, objEdificio=objEdificio) for b in (
+                 "getDemanda", "getConsumo", "getEmisionesCO2", "getNotasCalificacion")]),
+            ("No se han generado los datos de las medidas de mejora porque faltan o son "
+             "incorrectos",
+             lambda: g["getMedidasMejora"](xml, listadoConjuntosMMUsuario=seleccionados,
+                                           objEdificio=objEdificio)),
+            ("No se han generado los datos de pruebas, comprobaciones e inspecciones porque "
+             "faltan o son incorrectos. Genere previamente el informe de certificación y "
+             "después el .xml.",
+             lambda: g["getPruebasComprobacionesInspecciones"](xml, datosConfiguracionInforme)),
+            ("No se han generado los datos personalizados porque faltan o son incorrectos",
+             lambda: g["getDatosPersonalizados"](xml)),
+            ("No se ha podido grabar el archivo .xml", lambda: xml.grabaArchivo(salida)),
+        )
+        for mensaje, paso in pasos:
+            try:
+                paso()
+            except Exception:
+                _guarda(xml, mensaje)
+    except Exception:
+        xml.logErrores.append(_("Ha habido un problema en la generación del archivo .xml"))  # noqa
+        logging.warning("Exception", exc_info=True)
+    return xml
+
+
+# ---------------------------------------------------------------------------
+
+def edificio_grande():
+    """The office sample with 10 000 opaque elements, 2 000 openings and
+    500 thermal bridges, varied over every type, contact, orientation and
+    obtaining mode."""
+    carga = cargaEdificio("edificio_terciario")
+    di = carga.edificio.datosIniciales
+    pares = [(t, c) for t, fila in sorted(diccTipoCerramiento.items()) for c in sorted(fila)]
+    orientaciones = ("Norte", "NE", "Este", "SE", "Sur", "SO", "Oeste", "NO", "Techo")
+    modos = ("Conocidas", "Estimadas", "PorDefecto")
+    di.listadoCerramientos = [
+        Cerramiento(nombre=u"Cerramiento %d" % i, tipo=pares[i % len(pares)][0],
+                    enContactoCon=pares[i % len(pares)][1],
+                    orientacion=orientaciones[i % len(orientaciones)],
+                    superficieBruta=10.0 + (i % 977) * 0.137, U=0.2 + (i % 613) * 0.0041,
+                    modoObtencion=modos[i % 3], listadoHuecos=[])
+        for i in range(N_OPACOS)]
+    huecos = []
+    for i in range(N_HUECOS):
+        datos = dict(descripcion=u"Hueco %d" % i, tipo="Hueco" if i % 5 else "Lucernario",
+                     superficie=1.0 + (i % 311) * 0.0173,
+                     orientacion=orientaciones[i % len(orientaciones)])
+        if i % 2:
+            datos.update(__tipo__="HuecoConocidas", U=1.1 + (i % 97) * 0.031,
+                         FS=0.3 + (i % 41) * 0.011)
+        else:
+            datos.update(__tipo__="HuecoEstimadas", Uvidrio=2.8, gvidrio=0.75, Umarco=3.2,
+                         fraccionMarco=0.25, absortividadMarco=0.6)
+        huecos.append(Hueco(**datos))
+        di.listadoCerramientos[i].listadoHuecos.append(huecos[-1])
+    di.listadoHuecos = huecos
+    di.puentesTermicos = [[u"Puente %d" % i, "PT", u"Frente de forjado", 0.3 + (i % 37) * 0.013,
+                           5.0 + (i % 53) * 1.7, "usuario_fi" if i % 2 else ""]
+                          for i in range(N_PUENTES)]
+    # installations: the sample's own ones repeated, numbered
+    for grupo in (di.calefaccion, di.refrigeracion, di.ACS):
+        modelos = grupo.listado
+        grupo.listado = [copy.copy(modelos[i % len(modelos)]) for i in range(N_GENERADORES)]
+        for i, g in enumerate(grupo.listado):
+            g.nombre = u"%s %d" % (g.nombre, i)
+    def repite(registros, n):
+        return [[u"%s %d" % (registros[i % len(registros)][0], i)]
+                + list(registros[i % len(registros)][1:]) for i in range(n)]
+    di.sistemasTorresRefrigeracion = repite(di.sistemasTorresRefrigeracion, N_TORRES)
+    di.sistemasVentiladores = repite(di.sistemasVentiladores, N_VENTILACION // 2)
+    di.sistemasBombas = repite(di.sistemasBombas, N_VENTILACION - N_VENTILACION // 2)
+    di.sistemasIluminacion = repite(di.sistemasIluminacion, N_ILUMINACION)
+    carga.edificio.subgrupos = [Subgrupo(nombre=u"Zona %d" % i, superficie=1.0 + (i % 7) * 0.25)
+                                for i in range(N_ZONAS)]
+    return carga
+
+
+def _best_pair(a, b, repeat=9):
+    """Best CPU time per call of a and of b, their runs interleaved so that
+    a busy machine slows both alike."""
+    # CPU time of this process: other work on a shared machine counts less.
+    ta, tb = timeit.Timer(a, timer=time.process_time), timeit.Timer(b, timer=time.process_time)
+    number = max(ta.autorange()[0], tb.autorange()[0])
+    best_a = best_b = float("inf")
+    for _ in range(repeat):
+        best_a = min(best_a, ta.timeit(number) / number)
+        best_b = min(best_b, tb.timeit(number) / number)
+    return best_a, best_b
+
+
+def _protocolo():
+    return bool(os.environ.get("QUIROVA_BENCH_PROTOCOL"))
+
+
+def _dice(texto):
+    """A line of this script's own listing (not under make bench)."""
+    if not _protocolo():
+        print(texto)
+
+
+def _fila(nombre, caso, t_py, t_mod, linea):
+    """One row of the table of make bench (bench/README.md), or `linea` of
+    this script's own listing when run alone."""
+    if _protocolo():
+        import benchlib
+        benchlib.row("emisorInforme." + nombre, caso, t_mod, t_py, 1)
+    else:
+        print(linea)
+
+
+def main():
+    builtins.__dict__.setdefault("_", lambda s: s)
+    logging.disable(logging.CRITICAL)
+    carga = edificio_grande()
+    e, di = carga.edificio, carga.edificio.datosIniciales
+    argumentos = ("/tmp/proyecto.vok", e, carga.datosAdmin, carga.conjuntosMedidas,
+                  carga.configuracionInforme, "CertificacionNuevo")
+    fecha = ["05", "03", "2026"]
+    modulo.getFechaActualConFormatoAdecuado = lambda: fecha
+    globals()["getFechaActualConFormatoAdecuado"] = lambda: fecha
+    modulo.DirectorioDoc = DirectorioDoc
+
+    # The baseline runs the builders the module has, and only those.
+    tiene = [n for n in PYTHON_BUILDERS if hasattr(modulo, n)]
+    sin_base = [n for n in BUILDERS if hasattr(modulo, n) and n not in PYTHON_BUILDERS]
+    if sin_base:
+        sys.exit("bench_emisorInforme: add the plain-Python version of %s to the baseline"
+                 % ", ".join(sin_base))
+    for n in PYTHON_BUILDERS:
+        if n not in tiene:
+            del globals()[n]
+
+    # Same calls, same messages.
+    calls = {}
+    for nombre, escritor in (("module", modulo), ("python", sys.modules[__name__])):
+        escritor.ArchivoXML = Anota
+        xml = escritor.emisorInforme(*argumentos)
+        calls[nombre] = (xml.llamadas, xml.logErrores)
+        escritor.ArchivoXML = Nada
+    if calls["module"] != calls["python"]:
+        sys.exit("bench_emisorInforme: the two writers do not make the same calls")
+
+    _dice("emisorInforme: %d opaque elements, %d openings, %d thermal bridges, %d generators, "
+          "%d towers, %d fans and pumps, %d lighting systems, %d zones, "
+          "a document whose methods do nothing"
+          % (N_OPACOS, N_HUECOS, N_PUENTES, 3 * N_GENERADORES, N_TORRES, N_VENTILACION,
+             N_ILUMINACION, N_ZONAS))
+    caso = "%d opaque, %d openings, %d bridges" % (N_OPACOS, N_HUECOS, N_PUENTES)
+
+    casos = [
+        ("getCerramientosOpacos", lambda w: w.getCerramientosOpacos(
+            Nada(), cerramientos=di.listadoCerramientos)),
+        ("getHuecosyLucernarios", lambda w: w.getHuecosyLucernarios(Nada(), huecos=di.listadoHuecos)),
+        ("getPuentesTermicos", lambda w: w.getPuentesTermicos(
+            Nada(), puentesTermicos=di.puentesTermicos)),
+        ("getGeneradores", lambda w: w.getGeneradores(Nada(), objEdificio=e)),
+        ("getTorresRefrigeracion", lambda w: w.getTorresRefrigeracion(
+            Nada(), datosTorresRefrigeracion=di.sistemasTorresRefrigeracion)),
+        ("getVentiladoresyBombas", lambda w: w.getVentiladoresyBombas(
+            Nada(), datosVentiladores=di.sistemasVentiladores, datosBombas=di.sistemasBombas)),
+        ("getInstalacionesIluminacion", lambda w: w.getInstalacionesIluminacion(
+            Nada(), objEdificio=e)),
+        ("getCondicionesFuncionamientoyOcupacion", lambda w: w.getCondicionesFuncionamientoyOcupacion(
+            Nada(), objEdificio=e)),
+        ("getContribucionesEnergeticas", lambda w: w.getContribucionesEnergeticas(
+            Nada(), listadoContribuciones=di.contribuciones, objEdificio=e)),
+        ("emisorInforme (whole writer)", lambda w: w.emisorInforme(*argumentos)),
+    ]
+    _dice("  %-40s %14s %14s %7s" % ("", "baseline (Python)", "module", "ratio"))
+    python = sys.modules[__name__]
+    for nombre, llamada in casos:
+        t_py, t_mod = _best_pair(lambda: llamada(python), lambda: llamada(modulo))
+        _fila(nombre, caso, t_py, t_mod, "  %-40s %14.2f ms %11.2f ms %7.2f"
+              % (nombre, t_py * 1e3, t_mod * 1e3, t_mod / t_py))
+
+
+if __name__ == "__main__":
+    main()

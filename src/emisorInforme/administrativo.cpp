@@ -1,0 +1,195 @@
+// Certifier, building identification, tests and inspections, personalised
+// data: the administrative sections of the certificate.
+#include "emisorInforme/comun.h"
+
+namespace quirova::emisor {
+
+namespace {
+
+// The host's programme version: byte text in the Windows-1252 code page,
+// decoded; text is passed unchanged.
+nb::object texto_procedimiento(nb::handle version) {
+  PyObject* v = version.ptr();
+  if (PyUnicode_Check(v)) return nb::borrow(version);
+  if (PyBytes_Check(v) || PyByteArray_Check(v)) {
+    const char* data = PyBytes_Check(v) ? PyBytes_AS_STRING(v) : PyByteArray_AS_STRING(v);
+    Py_ssize_t n = PyBytes_Check(v) ? PyBytes_GET_SIZE(v) : PyByteArray_GET_SIZE(v);
+    PyObject* r = PyUnicode_Decode(data, n, "cp1252", "strict");
+    if (!r) throw nb::python_error();
+    return nb::steal(r);
+  }
+  PyErr_Format(PyExc_TypeError, "programaVersion must be text or cp1252 bytes, not %.100s",
+               Py_TYPE(v)->tp_name);
+  throw nb::python_error();
+}
+
+// Localizacion().getCCAA(provincia), on an object the caller created.
+nb::object ccaa(nb::handle localizacion, nb::handle provincia) {
+  return qp::call(qp::attr(localizacion, "getCCAA"), {provincia});
+}
+
+void getDatosDelCertificador(nb::handle xml, nb::handle datosAdmin,
+                             nb::handle fechaElaboracionCertificado) try {
+  nb::object loc = qp::call(global("Localizacion"));
+  nb::object metodo = qp::attr(xml, "DatosDelCertificador");
+  auto pos = [&](Py_ssize_t i) { return qp::item(datosAdmin, i); };
+  qp::call(metodo, {},
+           {{"NombreyApellidos", pos(11)},
+            {"NIF", pos(19)},
+            {"RazonSocial", pos(10)},
+            {"NIFEntidad", pos(20)},
+            {"Domicilio", pos(21)},
+            {"Municipio", pos(23)},
+            {"CodigoPostal", pos(24)},
+            {"Provincia", pos(22)},
+            {"ComunidadAutonoma", ccaa(loc, pos(22))},
+            {"Email", pos(13)},
+            {"Telefono", pos(12)},
+            {"Titulacion", pos(25)},
+            {"Fecha", fechaElaboracionCertificado}});
+} catch (nb::python_error& e) {
+  QUIROVA_FRAME(e);
+}
+
+nb::str tipo_de_edificio(nb::handle objEdificio) {
+  nb::object programa = qp::attr(objEdificio, "programa");
+  nb::object datos = qp::attr(objEdificio, "datosIniciales");
+  if (qp::equal(programa, qp::text("Residencial"))) {
+    nb::object tipo = qp::attr(datos, "tipoEdificio");
+    if (qp::equal(tipo, qp::text("Unifamiliar"))) return qp::text("ViviendaUnifamiliar");
+    if (qp::equal(tipo, qp::text("Bloque de Viviendas"))) return qp::text("BloqueDeViviendaCompleto");
+    return qp::text("ViviendaIndividualEnBloque");
+  }
+  nb::object uso = qp::attr(datos, "tipoUsoTerciario");
+  if (qp::equal(uso, qp::text("Edificio completo"))) return qp::text("EdificioUsoTerciario");
+  return qp::text("LocalUsoTerciario");
+}
+
+void getIdentificacionEdificio(nb::handle xml, nb::handle objEdificio, nb::handle datosAdmin,
+                               nb::handle tipoProcedimiento) try {
+  nb::object loc = qp::call(global("Localizacion"));
+  auto pos = [&](Py_ssize_t i) { return qp::item(datosAdmin, i); };
+  nb::object municipio = pos(2);
+  if (qp::equal(municipio, qp::text("Otro"))) municipio = pos(4);
+  nb::str tipo = tipo_de_edificio(objEdificio);
+  nb::object metodo = qp::attr(xml, "IdentificacionEdificio");
+  auto inicial = [&](qp::Literal name) {
+    return qp::attr(qp::attr(objEdificio, "datosIniciales"), name);
+  };
+  qp::call(metodo, {},
+           {{"NombreDelEdificio", pos(0)},
+            {"Direccion", pos(1)},
+            {"Municipio", municipio},
+            {"CodigoPostal", pos(14)},
+            {"Provincia", pos(3)},
+            {"ComunidadAutonoma", ccaa(loc, pos(3))},
+            {"ZonaClimatica", inicial("zonaHE1")},
+            {"AnoConstruccion", inicial("annoConstruccion")},
+            {"ReferenciaCatastral", pos(15)},
+            {"TipoDeEdificio", tipo},
+            {"NormativaVigente", inicial("normativaVigente")},
+            {"Procedimiento", texto_procedimiento(global("programaVersion"))},
+            {"AlcanceInformacionXML", tipoProcedimiento}});
+} catch (nb::python_error& e) {
+  QUIROVA_FRAME(e);
+}
+
+void getDatosPersonalizados(nb::handle xml) try {
+  nb::str fecha = join_date(qp::call(global("getFechaActualConFormatoAdecuado")), 3, true);
+  qp::call(qp::attr(xml, "DatosPersonalizados"), {},
+           {{"Aplicacion", qp::text("VOKA")}, {"FechaGeneracion", fecha}});
+} catch (nb::python_error& e) {
+  QUIROVA_FRAME(e);
+}
+
+void getPruebasComprobacionesInspecciones(nb::handle xml, nb::handle configuracionInforme) try {
+  nb::object datos = qp::item(configuracionInforme, 3);
+  nb::object fechaVisita;
+  try {
+    fechaVisita = join_date(qp::item(configuracionInforme, 6), 3, false);
+  } catch (...) {
+    // No usable visit date: the certificate says so with a dash.
+    caught_exception();
+    fechaVisita = qp::text("-");
+  }
+  qp::call(qp::attr(xml, "PruebasComprobacionesInspecciones"), {},
+           {{"FechaVisita", fechaVisita}, {"Datos", datos}});
+} catch (nb::python_error& e) {
+  QUIROVA_FRAME(e);
+}
+
+}  // namespace
+
+void registra_administrativo(nb::module_& m) {
+  m.def("getDatosDelCertificador", &getDatosDelCertificador, nb::arg("xml").none(),
+        nb::arg("datosAdmin").none() = nb::list(),
+        nb::arg("fechaElaboracionCertificado").none() = nb::str(""),
+        "Writes the certifier section of the certificate.\n\n"
+        "Document calls: one xml.DatosDelCertificador with NombreyApellidos,\n"
+        "NIF, RazonSocial, NIFEntidad, Domicilio, Municipio, CodigoPostal,\n"
+        "Provincia (datosAdmin positions 11, 19, 10, 20, 21, 23, 24, 22, as\n"
+        "they are), ComunidadAutonoma (Localizacion().getCCAA of position 22),\n"
+        "Email, Telefono, Titulacion (positions 13, 12, 25) and Fecha.\n\n"
+        "Arguments:\n"
+        "  xml                          the host XML document\n"
+        "  datosAdmin                   administrative-data list (default [])\n"
+        "  fechaElaboracionCertificado  certificate date text (default '')\n"
+        "Returns: None.\n"
+        "Raises: IndexError when datosAdmin has fewer than 26 items; the host's\n"
+        "errors (Localizacion, the document) propagate.\n"
+        "Reference: official certificate format DatosEnergeticosDelEdificio,\n"
+        "version 2.0.");
+  m.def("getIdentificacionEdificio", &getIdentificacionEdificio, nb::arg("xml").none(),
+        nb::arg("objEdificio").none() = nb::none(), nb::arg("datosAdmin").none() = nb::list(),
+        nb::arg("tipoProcedimiento").none() = nb::str("CertificacionExistente"),
+        "Writes the building identification of the certificate.\n\n"
+        "Document calls: one xml.IdentificacionEdificio with NombreDelEdificio,\n"
+        "Direccion (datosAdmin 0, 1), Municipio (position 2, or 4 when 2 is\n"
+        "'Otro'), CodigoPostal (14), Provincia (3), ComunidadAutonoma\n"
+        "(Localizacion().getCCAA of position 3), ZonaClimatica,\n"
+        "AnoConstruccion (datosIniciales.zonaHE1, annoConstruccion),\n"
+        "ReferenciaCatastral (15), TipoDeEdificio (from programa and\n"
+        "tipoEdificio or tipoUsoTerciario), NormativaVigente, Procedimiento (the\n"
+        "host's programaVersion, cp1252 bytes decoded) and\n"
+        "AlcanceInformacionXML (tipoProcedimiento).\n\n"
+        "Arguments:\n"
+        "  xml                the host XML document\n"
+        "  objEdificio        the host building object (default None)\n"
+        "  datosAdmin         administrative-data list (default [])\n"
+        "  tipoProcedimiento  procedure type text (default 'CertificacionExistente')\n"
+        "Returns: None.\n"
+        "Raises: IndexError when datosAdmin has fewer than 16 items;\n"
+        "AttributeError for a building without the fields read; TypeError when\n"
+        "programaVersion is neither text nor bytes.\n"
+        "Reference: official certificate format DatosEnergeticosDelEdificio,\n"
+        "version 2.0.");
+  m.def("getDatosPersonalizados", &getDatosPersonalizados,
+        nb::arg().none(), nb::sig("def getDatosPersonalizados(xml, /) -> None"),
+        "Writes the personalised data of the certificate: the producing\n"
+        "application and the generation date.\n\n"
+        "Document calls: one xml.DatosPersonalizados with Aplicacion 'VOKA' and\n"
+        "FechaGeneracion, today's date 'day/month/year' from the host's\n"
+        "getFechaActualConFormatoAdecuado().\n\n"
+        "Arguments:\n"
+        "  xml  the host XML document (by position only)\n"
+        "Returns: None.\n"
+        "Raises: ValueError when the host's date does not have exactly three\n"
+        "parts; TypeError when it is one text.\n"
+        "Reference: official certificate format DatosEnergeticosDelEdificio,\n"
+        "version 2.0.");
+  m.def("getPruebasComprobacionesInspecciones", &getPruebasComprobacionesInspecciones,
+        nb::arg("xml").none(), nb::arg("configuracionInforme").none() = nb::list(),
+        "Writes the tests, checks and inspections of the certificate.\n\n"
+        "Document calls: one xml.PruebasComprobacionesInspecciones with\n"
+        "FechaVisita (settings position 6 as 'day/month/year', or '-' when it\n"
+        "is missing or short) and Datos (settings position 3).\n\n"
+        "Arguments:\n"
+        "  xml                   the host XML document\n"
+        "  configuracionInforme  the report settings (default [])\n"
+        "Returns: None.\n"
+        "Raises: IndexError when the settings have fewer than four items.\n"
+        "Reference: official certificate format DatosEnergeticosDelEdificio,\n"
+        "version 2.0.");
+}
+
+}  // namespace quirova::emisor

@@ -1,0 +1,184 @@
+#include "emisorInforme/comun.h"
+
+#include <cstring>
+
+#include "numeric/fixed2.h"
+#include "numeric/pymath.h"
+
+namespace quirova::emisor {
+
+nb::object valor_vacio() { return nb::float_(kValorVacio); }
+
+// ---------------------------------------------------------------------------
+// Globals
+
+namespace {
+qp::ModuleGlobals g_globales;
+}  // namespace
+
+void inicia_globales(nb::handle module) { g_globales = qp::ModuleGlobals(module); }
+
+nb::object global(qp::Literal name) { return g_globales[name]; }
+
+// ---------------------------------------------------------------------------
+// Values
+
+nb::str modo_obtencion(nb::handle modo) {
+  if (qp::contains(modo, qp::text("Conocid"))) return qp::text("Usuario");
+  if (qp::contains(modo, qp::text("Estim"))) return qp::text("Estimado");
+  return qp::text("PorDefecto");
+}
+
+nb::str format_fixed2(nb::handle v) {
+  if (PyFloat_CheckExact(v.ptr())) {
+    // A plain float: the same text without the interpreter's general
+    // conversion (numeric/fixed2.h says why it is identical).
+    char buf[quirova::num::kFixed2Max];
+    const std::size_t n = quirova::num::fixed2(PyFloat_AS_DOUBLE(v.ptr()), buf);
+    if (n) {
+      PyObject* r = PyUnicode_New((Py_ssize_t)n, 127);  // ASCII
+      if (!r) throw nb::python_error();
+      std::memcpy(PyUnicode_1BYTE_DATA(r), buf, n);
+      return nb::steal<nb::str>(r);
+    }
+  }
+  PyObject* r = PyUnicode_Format(qp::text("%0.2f").ptr(), v.ptr());
+  if (!r) throw nb::python_error();
+  nb::str text = nb::steal<nb::str>(r);
+  // A finite value gives only a sign, digits and the point; "nan", "inf"
+  // and "-inf" are the only other results.
+  const char* s = text.c_str();
+  if (std::strspn(s, "-0123456789.") != std::strlen(s)) {
+    PyErr_Format(PyExc_ValueError, "cannot write %s with two decimals: not a finite number", s);
+    throw nb::python_error();
+  }
+  return text;
+}
+
+nb::str float_fixed2(nb::handle v) {
+  PyObject* f = PyNumber_Float(v.ptr());
+  if (!f) throw nb::python_error();
+  nb::object fo = nb::steal(f);
+  return format_fixed2(fo);
+}
+
+nb::object true_divide(nb::handle a, nb::handle b) {
+  PyObject* r = PyNumber_TrueDivide(a.ptr(), b.ptr());
+  if (!r) throw nb::python_error();
+  return nb::steal(r);
+}
+
+nb::object whole_percent(nb::handle v) {
+  // Like round() of the host's interpreter: real numbers only, the double
+  // value rounded with halves away from zero.
+  if (PyUnicode_Check(v.ptr()) || PyBytes_Check(v.ptr()) || PyByteArray_Check(v.ptr())) {
+    PyErr_Format(PyExc_TypeError, "a whole percent needs a number, not %.100s",
+                 Py_TYPE(v.ptr())->tp_name);
+    throw nb::python_error();
+  }
+  double d = PyFloat_AsDouble(v.ptr());
+  if (d == -1.0 && PyErr_Occurred()) throw nb::python_error();
+  PyObject* r = PyLong_FromDouble(quirova::num::round_half_away(d));
+  if (!r) throw nb::python_error();
+  return nb::steal(r);
+}
+
+nb::object add(nb::handle a, nb::handle b) {
+  PyObject* r = PyNumber_Add(a.ptr(), b.ptr());
+  if (!r) throw nb::python_error();
+  return nb::steal(r);
+}
+
+nb::object subtract(nb::handle a, nb::handle b) {
+  PyObject* r = PyNumber_Subtract(a.ptr(), b.ptr());
+  if (!r) throw nb::python_error();
+  return nb::steal(r);
+}
+
+nb::object multiply(nb::handle a, nb::handle b) {
+  PyObject* r = PyNumber_Multiply(a.ptr(), b.ptr());
+  if (!r) throw nb::python_error();
+  return nb::steal(r);
+}
+
+bool less_than(nb::handle a, nb::handle b) {
+  int r = PyObject_RichCompareBool(a.ptr(), b.ptr(), Py_LT);
+  if (r < 0) throw nb::python_error();
+  return r == 1;
+}
+
+bool not_equal(nb::handle a, nb::handle b) {
+  int r = PyObject_RichCompareBool(a.ptr(), b.ptr(), Py_NE);
+  if (r < 0) throw nb::python_error();
+  return r == 1;
+}
+
+nb::object demanda_global(nb::handle resultados) {
+  return add(add(qp::attr(resultados, "ddaBrutaCal"), qp::attr(resultados, "ddaBrutaRef")),
+             qp::attr(resultados, "ddaBrutaACS"));
+}
+
+nb::str text_part(nb::handle v) {
+  if (PyUnicode_Check(v.ptr())) return nb::borrow<nb::str>(v);
+  if (PyBytes_Check(v.ptr())) {
+    PyObject* r = PyUnicode_Decode(PyBytes_AS_STRING(v.ptr()), PyBytes_GET_SIZE(v.ptr()),
+                                   "cp1252", "strict");
+    if (!r) throw nb::python_error();
+    return nb::steal<nb::str>(r);
+  }
+  PyObject* r = PyObject_Str(v.ptr());
+  if (!r) throw nb::python_error();
+  return nb::steal<nb::str>(r);
+}
+
+nb::str join_date(nb::handle v, std::size_t count, bool exact) {
+  // A date held as one text would be cut into characters ("5/3/2020" into
+  // "5///3"): refuse it instead of writing a wrong date.
+  if (PyUnicode_Check(v.ptr()) || PyBytes_Check(v.ptr()) || PyByteArray_Check(v.ptr())) {
+    PyErr_Format(PyExc_TypeError, "a date must be a sequence of %zu parts, not %.100s", count,
+                 Py_TYPE(v.ptr())->tp_name);
+    throw nb::python_error();
+  }
+  nb::list parts;
+  if (exact) {
+    PyObject* it = PyObject_GetIter(v.ptr());
+    if (!it) {
+      if (PyErr_ExceptionMatches(PyExc_TypeError)) {
+        PyErr_Clear();
+        PyErr_Format(PyExc_TypeError, "cannot unpack non-iterable %.100s object",
+                     Py_TYPE(v.ptr())->tp_name);
+      }
+      throw nb::python_error();
+    }
+    nb::object iter = nb::steal(it);
+    std::size_t n = 0;
+    while (true) {
+      PyObject* x = PyIter_Next(it);
+      if (!x) {
+        if (PyErr_Occurred()) throw nb::python_error();
+        break;
+      }
+      nb::object xo = nb::steal(x);
+      if (n == count) {
+        PyErr_Format(PyExc_ValueError, "too many values to unpack (expected %zu)", count);
+        throw nb::python_error();
+      }
+      parts.append(xo);
+      ++n;
+    }
+    if (n < count) {
+      PyErr_Format(PyExc_ValueError, "not enough values to unpack (expected %zu, got %zu)",
+                   count, n);
+      throw nb::python_error();
+    }
+  } else {
+    for (std::size_t i = 0; i < count; ++i) parts.append(qp::item(v, (Py_ssize_t)i));
+  }
+  nb::list texts;
+  for (std::size_t i = 0; i < count; ++i) texts.append(text_part(parts[i]));
+  PyObject* r = PyUnicode_Join(qp::text("/").ptr(), texts.ptr());
+  if (!r) throw nb::python_error();
+  return nb::steal<nb::str>(r);
+}
+
+}  // namespace quirova::emisor

@@ -1,0 +1,137 @@
+// Energy contributions: what the renewable and heat-recovery systems save
+// (the building recomputed without them on a private copy) and one thermal
+// and one electrical element per system.
+#include "emisorInforme/comun.h"
+
+namespace quirova::emisor {
+
+namespace {
+
+void pon_atributo(nb::handle obj, qp::Literal name, nb::handle value) {
+  if (PyObject_SetAttr(obj.ptr(), qp::text(name).ptr(), value.ptr()) != 0)
+    throw nb::python_error();
+}
+
+nb::object restar(nb::handle a, nb::handle b) {
+  PyObject* r = PyNumber_Subtract(a.ptr(), b.ptr());
+  if (!r) throw nb::python_error();
+  return nb::steal(r);
+}
+
+// v > 0.0
+bool positivo(nb::handle v) {
+  nb::float_ cero(0.0);
+  int r = PyObject_RichCompareBool(v.ptr(), cero.ptr(), Py_GT);
+  if (r < 0) throw nb::python_error();
+  return r == 1;
+}
+
+void getContribucionesEnergeticas(nb::handle xml, nb::handle listadoContribuciones,
+                                  nb::handle objEdificio) try {
+  int hay = PyObject_IsTrue(qp::attr(listadoContribuciones, "listado").ptr());
+  if (hay < 0) throw nb::python_error();
+  if (hay) {
+    // What the systems save: the building recomputed without them, on a
+    // private copy; the building passed in is never modified.
+    nb::object copia = qp::call(qp::from_import("copy", "deepcopy"), {objEdificio});
+    auto iniciales = [&]() { return qp::attr(copia, "datosIniciales"); };
+    pon_atributo(iniciales(), "sistemasContribuciones", nb::list());
+    pon_atributo(iniciales(), "contribuciones",
+                 qp::call(qp::attr(iniciales(), "getListadoContribuciones")));
+    if (!qp::equal(qp::attr(objEdificio, "programa"), qp::text("Residencial")))
+      qp::call(qp::attr(copia, "recargarBD"), {}, {{"datosIniciales", iniciales()}});
+    pon_atributo(copia, "datosGlobales",
+                 qp::call(global("datosEdificioGlobales"), {copia},
+                          {{"datosIniciales", iniciales()}}));
+    pon_atributo(copia, "datosResultados",
+                 qp::call(global("datosEdificioResultados"), {copia},
+                          {{"datosIniciales", iniciales()},
+                           {"datosGlobales", qp::attr(copia, "datosGlobales")}}));
+    nb::object sin = qp::attr(copia, "datosResultados");
+    nb::object con = qp::attr(objEdificio, "datosResultados");
+    nb::object energia =
+        restar(qp::attr(sin, "enPrimNoRenMostrar"), qp::attr(con, "enPrimNoRenMostrar"));
+    nb::object emisiones =
+        restar(qp::attr(sin, "emisionesMostrar"), qp::attr(con, "emisionesMostrar"));
+    nb::object metodo = qp::attr(xml, "EnergiaRenovable");
+    qp::call(metodo, {},
+             {{"ReduccionGlobalEnergiaPrimariaNoRenovable", format_fixed2(energia)},
+              {"ReduccionGlobalEmisionesCO2", format_fixed2(emisiones)}});
+  }
+
+  nb::object getValorVariable = global("getValorVariable");
+  for (nb::handle s : qp::iterate(qp::attr(listadoContribuciones, "listado"))) {
+    auto valor = [&](qp::Literal miembro) {
+      return qp::call(getValorVariable, {}, {{"variable", qp::attr(s, miembro)}});
+    };
+    nb::object porcACS = valor("porcACS");
+    nb::object porcCal = valor("porcCal");
+    nb::object porcRef = valor("porcRef");
+    if (positivo(porcACS) || positivo(porcCal) || positivo(porcRef)) {
+      nb::object metodo = qp::attr(xml, "EnergiaRenovableTermica");
+      qp::call(metodo, {},
+               {{"Nombre", qp::attr(s, "nombre")},
+                {"ConsumoFinalCalefaccion", format_fixed2(porcCal)},
+                {"ConsumoFinalRefrigeracion", format_fixed2(porcRef)},
+                {"ConsumoFinalACS", format_fixed2(porcACS)},
+                {"DemandaACS", format_fixed2(porcACS)}});
+    }
+    nb::object calorACS = valor("calorRecupACS");
+    nb::object calorCal = valor("calorRecupCal");
+    nb::object calorRef = valor("calorRecupRef");
+    nb::object generada = valor("electricidadGen");
+    nb::object consumida = valor("enConsum");
+    if (positivo(calorACS) || positivo(calorCal) || positivo(calorRef) || positivo(generada) ||
+        positivo(consumida)) {
+      nb::object metodo = qp::attr(xml, "EnergiaRenovableElectrica");
+      qp::call(metodo, {},
+               {{"Nombre", qp::attr(s, "nombre")},
+                {"EnergiaGeneradaAutoconsumida", format_fixed2(generada)}});
+    }
+  }
+} catch (nb::python_error& e) {
+  QUIROVA_FRAME(e);
+}
+
+}  // namespace
+
+void registra_contribuciones(nb::module_& m) {
+  m.def("getContribucionesEnergeticas", &getContribucionesEnergeticas, nb::arg("xml").none(),
+        nb::arg("listadoContribuciones").none() = nb::none(),
+        nb::arg("objEdificio").none() = nb::none(),
+        "Writes the renewable energy and heat recovery of the building.  When\n"
+        "listadoContribuciones.listado is not empty, what its systems save:\n"
+        "a copy.deepcopy of objEdificio loses its systems\n"
+        "(datosIniciales.sistemasContribuciones = [], contribuciones =\n"
+        "getListadoContribuciones()), is reloaded with\n"
+        "recargarBD(datosIniciales=...) unless programa == 'Residencial' and\n"
+        "recomputed with the host's datosEdificioGlobales and\n"
+        "datosEdificioResultados; then\n"
+        "    reduction = value of the copy - value of objEdificio\n"
+        "for datosResultados.enPrimNoRenMostrar (kWh/m2 year) and\n"
+        "emisionesMostrar (kg CO2/m2 year).  objEdificio is never modified.\n"
+        "Each system's values are read with getValorVariable(variable=...);\n"
+        "numbers are '%0.2f' texts.\n\n"
+        "Document calls: xml.EnergiaRenovable\n"
+        "(ReduccionGlobalEnergiaPrimariaNoRenovable, ReduccionGlobalEmisionesCO2)\n"
+        "when there are systems; per system, xml.EnergiaRenovableTermica (Nombre,\n"
+        "ConsumoFinalCalefaccion = porcCal, ConsumoFinalRefrigeracion = porcRef,\n"
+        "ConsumoFinalACS = DemandaACS = porcACS, percent) when porcACS, porcCal\n"
+        "or porcRef is > 0, and xml.EnergiaRenovableElectrica (Nombre,\n"
+        "EnergiaGeneradaAutoconsumida = electricidadGen, kWh/year) when\n"
+        "calorRecupACS, calorRecupCal, calorRecupRef, electricidadGen or\n"
+        "enConsum is > 0.\n\n"
+        "Arguments:\n"
+        "  xml                    the host XML document\n"
+        "  listadoContribuciones  the host's contribution list (default None)\n"
+        "  objEdificio            the host building object (default None)\n"
+        "Returns: None.\n"
+        "Raises: the errors of the copy, of the host's recalculation and of\n"
+        "getValorVariable; TypeError for values that cannot be compared or\n"
+        "subtracted; ValueError for a value that is not finite; the elements\n"
+        "written before stay.\n"
+        "Reference: official certificate format DatosEnergeticosDelEdificio,\n"
+        "version 2.0 (EnergiasRenovables).");
+}
+
+}  // namespace quirova::emisor

@@ -1,0 +1,282 @@
+// The writer's driver: emisorInforme runs every section builder of the
+// certificate under its own guard and saves the document.
+#include "emisorInforme/comun.h"
+
+#include <functional>
+
+namespace quirova::emisor {
+
+namespace {
+
+// The output file: the project path with a trailing ".vok" or ".VOK"
+// turned into ".xml"; any other name (no such extension, another letter
+// case, empty, None) goes to the documents folder as "archivoXMl.xml".
+nb::object nombre_salida(nb::handle filename) {
+  auto en_documentos = [&]() {
+    PyObject* r = PyNumber_Add(global("DirectorioDoc").ptr(), qp::text("/archivoXMl.xml").ptr());
+    if (!r) throw nb::python_error();
+    return nb::steal(r);
+  };
+  if (filename.is_none()) return en_documentos();
+  if (!PyUnicode_Check(filename.ptr())) {
+    PyErr_Format(PyExc_TypeError, "filename must be the project path as text or None, not %.100s",
+                 Py_TYPE(filename.ptr())->tp_name);
+    throw nb::python_error();
+  }
+  static const qp::Literal extensiones[] = {".vok", ".VOK"};
+  for (const qp::Literal& ext : extensiones) {
+    int r = PyUnicode_Tailmatch(filename.ptr(), qp::text(ext).ptr(), 0, PY_SSIZE_T_MAX, +1);
+    if (r < 0) throw nb::python_error();
+    if (r == 1) {
+      Py_ssize_t n = PyUnicode_GetLength(filename.ptr());
+      PyObject* base = PyUnicode_Substring(filename.ptr(), 0, n - 4);
+      if (!base) throw nb::python_error();
+      nb::object b = nb::steal(base);
+      PyObject* out = PyUnicode_Concat(b.ptr(), qp::text(".xml").ptr());
+      if (!out) throw nb::python_error();
+      return nb::steal(out);
+    }
+  }
+  return en_documentos();
+}
+
+// One call of the driver: the document and how failed steps are recorded.
+class Informe {
+ public:
+  explicit Informe(nb::object xml) : xml_(std::move(xml)) {}
+
+  // Runs one step; a failure is logged with its traceback and the step's
+  // message, translated, is appended to the document's error list.  A
+  // failure while recording leaves this function.
+  template <class F>
+  void paso(qp::Literal mensaje, F&& cuerpo, int linea_ = __builtin_LINE()) {
+    try {
+      cuerpo();
+    } catch (...) {
+      nb::object exc = caught_exception(__FILE__, "emisorInforme", linea_);
+      HandledException activa(exc);
+      avisa();
+      anota(mensaje);
+    }
+  }
+
+  // The outer handler: a failure while recording abandons the remaining
+  // steps; the general message is appended and the failure logged.
+  void fallo_general() {
+    nb::object exc = caught_exception();
+    HandledException activa(exc);
+    anota("Ha habido un problema en la generación del archivo .xml");
+    avisa();
+  }
+
+ private:
+  void avisa() {
+    nb::object logging = nb::module_::import_("logging");
+    qp::call(qp::attr(logging, "warning"), {qp::text("Exception")}, {{"exc_info", nb::bool_(true)}});
+  }
+  void anota(qp::Literal mensaje) {
+    nb::object append = qp::attr(qp::attr(xml_, "logErrores"), "append");
+    nb::object traducido = qp::call(global("_"), {qp::text(mensaje)});
+    qp::call(append, {traducido});
+  }
+
+  nb::object xml_;
+};
+
+nb::object emisorInforme(nb::handle filename, nb::handle objEdificio, nb::handle datosAdmin,
+                         nb::handle listadoConjuntosMMUsuario,
+                         nb::handle datosConfiguracionInforme, nb::handle tipoProcedimiento) try {
+  // 1. The document.
+  nb::object xml = qp::call(global("ArchivoXML"), {}, {{"encoding", qp::text("utf-8")}});
+  // 2. The output file name.
+  nb::object salida = nombre_salida(filename);
+  // 3. The improvement-measure sets selected for the report.
+  nb::list conjuntosMMSeleccionados;
+  Py_ssize_t n = PyObject_Length(datosConfiguracionInforme.ptr());
+  if (n < 0) throw nb::python_error();
+  if (n != 0)
+    for (Py_ssize_t i = 0; i < 3; ++i)
+      conjuntosMMSeleccionados.append(qp::item(datosConfiguracionInforme, i));
+  nb::list seleccionados;
+  for (nb::handle c : qp::iterate(listadoConjuntosMMUsuario))
+    if (qp::contains(conjuntosMMSeleccionados, qp::attr(c, "nombre"))) seleccionados.append(c);
+
+  Informe informe(xml);
+  try {
+    auto datosIniciales = [&](qp::Literal name) {
+      return qp::attr(qp::attr(objEdificio, "datosIniciales"), name);
+    };
+    auto seccion = [&](qp::Literal mensaje, qp::Literal builder,
+                       const std::function<nb::object(nb::handle)>& llamada,
+                       int linea = __builtin_LINE()) {
+      informe.paso(mensaje, [&]() { llamada(global(builder)); }, linea);
+    };
+
+    nb::object fechaElaboracionCertificado;
+    informe.paso("No se ha definido la fecha de elaboración del certificado", [&]() {
+      nb::object fecha = qp::item(datosConfiguracionInforme, 5);
+      nb::list vacia;
+      for (int i = 0; i < 3; ++i) vacia.append(qp::text(""));
+      if (!qp::equal(fecha, vacia))
+        fechaElaboracionCertificado = join_date(fecha, 3, false);
+      else
+        fechaElaboracionCertificado =
+            join_date(qp::call(global("getFechaActualConFormatoAdecuado")), 3, true);
+    });
+
+    seccion("No se han generado los datos del certificador porque faltan o son incorrectos",
+            "getDatosDelCertificador", [&](nb::handle f) {
+              if (!fechaElaboracionCertificado.is_valid())
+                qp::raise(PyExc_UnboundLocalError,
+                          "cannot access local variable 'fechaElaboracionCertificado' where it "
+                          "is not associated with a value");
+              return qp::call(f, {xml, datosAdmin, fechaElaboracionCertificado});
+            });
+    seccion("No se han generado los datos de identificación del edificio porque faltan o son "
+            "incorrectos",
+            "getIdentificacionEdificio", [&](nb::handle f) {
+              return qp::call(f, {xml},
+                          {{"objEdificio", objEdificio},
+                           {"datosAdmin", datosAdmin},
+                           {"tipoProcedimiento", tipoProcedimiento}});
+            });
+    seccion("No se han generado los datos generales y la geometría porque faltan datos o son "
+            "incorrectos",
+            "getDatosGeneralesYGeometria",
+            [&](nb::handle f) { return qp::call(f, {xml}, {{"objEdificio", objEdificio}}); });
+    seccion("No se han generado los datos de los cerramientos opacos porque faltan o son "
+            "incorrectos",
+            "getCerramientosOpacos", [&](nb::handle f) {
+              return qp::call(f, {xml}, {{"cerramientos", datosIniciales("listadoCerramientos")}});
+            });
+    seccion("No se han generado los datos de huecos y lucernarios porque faltan o son incorrectos",
+            "getHuecosyLucernarios", [&](nb::handle f) {
+              return qp::call(f, {xml}, {{"huecos", datosIniciales("listadoHuecos")}});
+            });
+    seccion("No se han generado los datos de Puentes térmicos porque faltan o son incorrectos",
+            "getPuentesTermicos", [&](nb::handle f) {
+              return qp::call(f, {xml}, {{"puentesTermicos", datosIniciales("puentesTermicos")}});
+            });
+    seccion("No se han generado los datos de Instalaciones térmicas porque faltan o son "
+            "incorrectos",
+            "getGeneradores",
+            [&](nb::handle f) { return qp::call(f, {xml}, {{"objEdificio", objEdificio}}); });
+    seccion("No se han generado los datos de las torres de refrigeración porque faltan o son "
+            "incorrectos",
+            "getTorresRefrigeracion", [&](nb::handle f) {
+              return qp::call(f, {xml},
+                          {{"datosTorresRefrigeracion",
+                            datosIniciales("sistemasTorresRefrigeracion")}});
+            });
+    seccion("No se han generado los datos de ventiladores y bombas porque faltan o son "
+            "incorrectos",
+            "getVentiladoresyBombas", [&](nb::handle f) {
+              return qp::call(f, {xml},
+                          {{"datosVentiladores", datosIniciales("sistemasVentiladores")},
+                           {"datosBombas", datosIniciales("sistemasBombas")}});
+            });
+    seccion("No se han generado los datos de la instalación de iluminación porque faltan o son "
+            "incorrectos",
+            "getInstalacionesIluminacion",
+            [&](nb::handle f) { return qp::call(f, {xml}, {{"objEdificio", objEdificio}}); });
+    seccion("No se han generado los datos de las condiciones de funcionamiento y ocupación "
+            "porque faltan o son incorrectos",
+            "getCondicionesFuncionamientoyOcupacion",
+            [&](nb::handle f) { return qp::call(f, {xml}, {{"objEdificio", objEdificio}}); });
+    seccion("No se han generado los datos de Contribuciones energéticas porque faltan o son "
+            "incorrectos",
+            "getContribucionesEnergeticas", [&](nb::handle f) {
+              return qp::call(f, {xml},
+                          {{"listadoContribuciones", datosIniciales("contribuciones")},
+                           {"objEdificio", objEdificio}});
+            });
+    informe.paso("No se han generado los datos de Resultados de la calificación porque se ha "
+                 "producido algún error",
+                 [&]() {
+                   static const qp::Literal resultados[] = {"getDemanda", "getConsumo",
+                                                            "getEmisionesCO2",
+                                                            "getNotasCalificacion"};
+                   for (const qp::Literal& builder : resultados)
+                     qp::call(global(builder), {xml}, {{"objEdificio", objEdificio}});
+                 });
+    seccion("No se han generado los datos de las medidas de mejora porque faltan o son "
+            "incorrectos",
+            "getMedidasMejora", [&](nb::handle f) {
+              return qp::call(f, {xml},
+                          {{"listadoConjuntosMMUsuario", seleccionados},
+                           {"objEdificio", objEdificio}});
+            });
+    seccion("No se han generado los datos de pruebas, comprobaciones e inspecciones porque "
+            "faltan o son incorrectos. Genere previamente el informe de certificación y después "
+            "el .xml.",
+            "getPruebasComprobacionesInspecciones",
+            [&](nb::handle f) { return qp::call(f, {xml, datosConfiguracionInforme}); });
+    seccion("No se han generado los datos personalizados porque faltan o son incorrectos",
+            "getDatosPersonalizados", [&](nb::handle f) { return qp::call(f, {xml}); });
+    informe.paso("No se ha podido grabar el archivo .xml",
+                 [&]() { qp::call(qp::attr(xml, "grabaArchivo"), {salida}); });
+  } catch (...) {
+    informe.fallo_general();
+  }
+  return xml;
+} catch (nb::python_error& e) {
+  QUIROVA_FRAME(e);
+}
+
+}  // namespace
+
+void registra_driver(nb::module_& m) {
+  m.def("emisorInforme", &emisorInforme, nb::arg("filename").none() = nb::str(""),
+        nb::arg("objEdificio").none() = nb::none(), nb::arg("datosAdmin").none() = nb::list(),
+        nb::arg("listadoConjuntosMMUsuario").none() = nb::list(),
+        nb::arg("datosConfiguracionInforme").none() = nb::list(),
+        nb::arg("tipoProcedimiento").none() = nb::str("CertificacionExistente"),
+        "Writes the energy-performance certificate of a building into a new host\n"
+        "XML document, saves it as an XML file and returns the document.\n\n"
+        "The sections are written in the certificate's order, each by its\n"
+        "builder (found by name in this module) under its own guard: a failing\n"
+        "section is logged (warning 'Exception' with the traceback) and its\n"
+        "Spanish message, passed through the built-in _, is appended to the\n"
+        "document's logErrores; the other sections still run.  The file is\n"
+        "'filename' with a trailing '.vok' or '.VOK' turned into '.xml' (only\n"
+        "the extension, not a folder named so); any other name (empty, None,\n"
+        "another letter case) gives DirectorioDoc + '/archivoXMl.xml'.\n\n"
+        "Document calls: ArchivoXML(encoding='utf-8'), the builders' calls,\n"
+        "then xml.grabaArchivo(file name).\n\n"
+        "Arguments:\n"
+        "  filename                   path of the project file, text or None (default '')\n"
+        "  objEdificio                the host building object (default None)\n"
+        "  datosAdmin                 administrative-data list, read by position\n"
+        "                             (default [])\n"
+        "  listadoConjuntosMMUsuario  the user's improvement-measure sets, each with\n"
+        "                             'nombre' (default [])\n"
+        "  datosConfiguracionInforme  report settings: 0-2 names of the sets in the\n"
+        "                             report, 3 inspections text, 5 certificate date\n"
+        "                             (day, month, year; three empty texts for\n"
+        "                             today), 6 visit date (default [])\n"
+        "  tipoProcedimiento          procedure type, written as AlcanceInformacionXML\n"
+        "                             (default 'CertificacionExistente')\n"
+        "Returns: the host document (ArchivoXML); the messages of the sections\n"
+        "that failed are in its logErrores list.\n"
+        "Raises: nothing from a section or the save (see above).  Errors\n"
+        "creating the document, a file name that is not text (TypeError), and\n"
+        "errors selecting the sets (fewer than three settings, a set without\n"
+        "'nombre', a non-sequence) reach the caller.\n"
+        "Reference: official certificate format DatosEnergeticosDelEdificio,\n"
+        "version 2.0.");
+
+  m.def("getModoObtencion", [](nb::handle modo) { return modo_obtencion(modo); },
+        nb::arg("modoObtencionVOKA").none() = nb::str(""),
+        "The certificate's obtaining mode of a host text saying how a value was\n"
+        "obtained (substring tests, in this order):\n\n"
+        "  'Conocid' in text -> 'Usuario';  'Estim' in text -> 'Estimado';\n"
+        "  otherwise 'PorDefecto'\n\n"
+        "Arguments:\n"
+        "  modoObtencionVOKA  the host's text (default '')\n"
+        "Returns: 'Usuario', 'Estimado' or 'PorDefecto' (text).\n"
+        "Raises: TypeError for a value that does not support 'in' with text.\n"
+        "Reference: official certificate format DatosEnergeticosDelEdificio 2.0,\n"
+        "enumeration of the obtaining modes.");
+}
+
+}  // namespace quirova::emisor

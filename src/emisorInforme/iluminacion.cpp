@@ -1,0 +1,160 @@
+// Lighting installations and the operating and occupancy conditions of the
+// building's spaces.
+#include <utility>
+
+#include "emisorInforme/comun.h"
+
+namespace quirova::emisor {
+
+namespace {
+
+bool es_residencial(nb::handle objEdificio) {
+  return qp::equal(qp::attr(objEdificio, "programa"), qp::text("Residencial"));
+}
+
+// float(v), as the interpreter converts it (numeric text included).
+double como_float(nb::handle v) {
+  PyObject* f = PyNumber_Float(v.ptr());
+  if (!f) throw nb::python_error();
+  double d = PyFloat_AS_DOUBLE(f);
+  Py_DECREF(f);
+  return d;
+}
+
+void getInstalacionesIluminacion(nb::handle xml, nb::handle objEdificio) try {
+  if (es_residencial(objEdificio)) return;
+  auto sistemas = [&]() {
+    return qp::attr(qp::attr(objEdificio, "datosIniciales"), "sistemasIluminacion");
+  };
+  double total = 0.0;
+  for (nb::handle s : qp::iterate(sistemas())) total += como_float(qp::item(s, 2));
+  nb::object metodo = qp::attr(xml, "PotenciaTotalInstaladaIluminacion");
+  nb::object area = qp::attr(qp::attr(objEdificio, "datosIniciales"), "area");
+  qp::call(metodo, {},
+           {{"PotenciaTotalInstalada", float_fixed2(true_divide(nb::float_(total), area))}});
+
+  for (nb::handle s : qp::iterate(sistemas())) {
+    nb::object instalacion = qp::attr(xml, "InstalacionIluminacion");
+    qp::call(instalacion, {},
+             {{"Nombre", qp::item(s, 0)},
+              {"PotenciaInstalada", float_fixed2(qp::item(s, 2))},
+              {"VEEI", float_fixed2(qp::item(s, 3))},
+              {"IluminanciaMedia", float_fixed2(qp::item(qp::item(s, 9), 1))},
+              {"ModoDeObtencion", modo_obtencion(qp::item(s, 8))}});
+  }
+} catch (nb::python_error& e) {
+  QUIROVA_FRAME(e);
+}
+
+// Usage of a non-residential building -> usage profile of the certificate
+// (made once).
+nb::handle tabla_perfiles() {
+  static PyObject* tabla = [] {
+    nb::dict t;
+    for (const auto& [uso, perfil] :
+         {std::pair<qp::Literal, qp::Literal>{"Intensidad Baja - 8h", "noresidencial-8h-baja"},
+          {"Intensidad Media - 8h", "noresidencial-8h-media"},
+          {"Intensidad Alta - 8h", "noresidencial-8h-alta"},
+          {"Intensidad Baja - 12h", "noresidencial-12h-baja"},
+          {"Intensidad Media - 12h", "noresidencial-12h-media"},
+          {"Intensidad Alta - 12h", "noresidencial-12h-alta"},
+          {"Intensidad Baja - 16h", "noresidencial-16h-baja"},
+          {"Intensidad Media - 16h", "noresidencial-16h-media"},
+          {"Intensidad Alta - 16h", "noresidencial-16h-alta"},
+          {"Intensidad Baja - 24h", "noresidencial-24h-baja"},
+          {"Intensidad Media - 24h", "noresidencial-24h-media"},
+          {"Intensidad Alta - 24h", "noresidencial-24h-alta"}})
+      t[qp::text(uso)] = qp::text(perfil);
+    return t.release().ptr();  // kept for the life of the process
+  }();
+  return tabla;
+}
+
+void getCondicionesFuncionamientoyOcupacion(nb::handle xml, nb::handle objEdificio) try {
+  nb::object perfil =
+      es_residencial(objEdificio)
+          ? nb::object(qp::text("residencial-24h-baja"))
+          : qp::item(tabla_perfiles(),
+                     qp::attr(qp::attr(objEdificio, "datosIniciales"), "tipoEdificio"));
+  double total = 0.0;
+  for (nb::handle zona : qp::iterate(qp::attr(objEdificio, "subgrupos"))) {
+    nb::object metodo = qp::attr(xml, "CondicionesFuncionamientoyOcupacion");
+    qp::call(metodo, {},
+             {{"Nombre", qp::attr(zona, "nombre")},
+              {"Superficie", float_fixed2(qp::attr(zona, "superficie"))},
+              {"NivelDeAcondicionamiento", qp::text("Acondicionado")},
+              {"PerfilDeUso", perfil}});
+    total += como_float(qp::attr(zona, "superficie"));
+  }
+  // The floor area no zone covers is one more conditioned space.
+  nb::object area = qp::attr(qp::attr(objEdificio, "datosIniciales"), "area");
+  nb::float_ cubierta(total);
+  int menor = PyObject_RichCompareBool(cubierta.ptr(), area.ptr(), Py_LT);
+  if (menor < 0) throw nb::python_error();
+  if (!menor) return;
+  PyObject* resto = PyNumber_Subtract(area.ptr(), cubierta.ptr());
+  if (!resto) throw nb::python_error();
+  nb::object sinZona = nb::steal(resto);
+  nb::object metodo = qp::attr(xml, "CondicionesFuncionamientoyOcupacion");
+  qp::call(metodo, {},
+           {{"Nombre", qp::text("Edificio Objeto")},
+            {"Superficie", float_fixed2(sinZona)},
+            {"NivelDeAcondicionamiento", qp::text("Acondicionado")},
+            {"PerfilDeUso", perfil}});
+} catch (nb::python_error& e) {
+  QUIROVA_FRAME(e);
+}
+
+}  // namespace
+
+void registra_iluminacion(nb::module_& m) {
+  m.def("getInstalacionesIluminacion", &getInstalacionesIluminacion, nb::arg("xml").none(),
+        nb::arg("objEdificio").none() = nb::none(),
+        "Writes the lighting of a non-residential building (nothing when\n"
+        "objEdificio.programa == 'Residencial'): the installed power per floor\n"
+        "area (W/m2),\n"
+        "    PotenciaTotalInstalada = sum(float(item 2)) / datosIniciales.area,\n"
+        "then each system of datosIniciales.sistemasIluminacion with its power\n"
+        "(W), VEEI (W/m2 per 100 lux) and mean illuminance (lux) as '%0.2f'\n"
+        "texts of their float.\n\n"
+        "Document calls: one xml.PotenciaTotalInstaladaIluminacion\n"
+        "(PotenciaTotalInstalada), then one xml.InstalacionIluminacion per\n"
+        "system (Nombre = item 0, PotenciaInstalada = item 2, VEEI = item 3,\n"
+        "IluminanciaMedia = item 1 of item 9, ModoDeObtencion from item 8).\n\n"
+        "Arguments:\n"
+        "  xml          the host XML document\n"
+        "  objEdificio  the host building object (default None)\n"
+        "Returns: None.\n"
+        "Raises: ZeroDivisionError for a floor area of 0; TypeError for an area\n"
+        "that is not a number; ValueError, TypeError or IndexError for bad\n"
+        "records (a bad power before anything is written); AttributeError for\n"
+        "missing fields.\n"
+        "Reference: official certificate format DatosEnergeticosDelEdificio,\n"
+        "version 2.0 (InstalacionesIluminacion).");
+  m.def("getCondicionesFuncionamientoyOcupacion", &getCondicionesFuncionamientoyOcupacion,
+        nb::arg("xml").none(), nb::arg("objEdificio").none() = nb::none(),
+        "Writes the operating and occupancy conditions: each zone of\n"
+        "objEdificio.subgrupos with its floor area (m2, '%0.2f' of its float),\n"
+        "then the floor area no zone covers,\n"
+        "    datosIniciales.area - sum(float(superficie)),\n"
+        "as one more space when the zones add up to less than the area.  Every\n"
+        "space is 'Acondicionado'.  The usage profile is\n"
+        "'residencial-24h-baja' when programa == 'Residencial', else\n"
+        "'noresidencial-<8h|12h|16h|24h>-<baja|media|alta>' from\n"
+        "datosIniciales.tipoEdificio ('Intensidad Baja|Media|Alta - <hours>').\n\n"
+        "Document calls: one xml.CondicionesFuncionamientoyOcupacion per zone\n"
+        "(Nombre, Superficie, NivelDeAcondicionamiento, PerfilDeUso), and one\n"
+        "named 'Edificio Objeto' for the remainder.\n\n"
+        "Arguments:\n"
+        "  xml          the host XML document\n"
+        "  objEdificio  the host building object (default None)\n"
+        "Returns: None.\n"
+        "Raises: KeyError for a usage outside the table (nothing written);\n"
+        "ValueError or TypeError for an area that is not a finite number;\n"
+        "AttributeError for missing fields; the zones written before a\n"
+        "failure stay.\n"
+        "Reference: official certificate format DatosEnergeticosDelEdificio,\n"
+        "version 2.0 (CondicionesFuncionamientoyOcupacion, PerfilDeUso).");
+}
+
+}  // namespace quirova::emisor

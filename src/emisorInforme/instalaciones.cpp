@@ -1,0 +1,314 @@
+// Thermal installations: generators of heating, cooling and domestic hot
+// water, cooling towers, fans and pumps.
+#include <utility>
+
+#include "emisorInforme/comun.h"
+
+namespace quirova::emisor {
+
+namespace {
+
+bool es_lista_vacia(nb::handle v) { return qp::equal(v, nb::list()); }
+
+// One option list of the host's forms (a list of listadosWeb), read from
+// the module the first time a record of the call needs it.
+class ListaOpciones {
+ public:
+  explicit ListaOpciones(qp::Literal nombre) : nombre_(nombre) {}
+
+  // Item 0 (the text) of the entry that a stored index selects.  A
+  // negative index is not an entry: a form stores -1 when nothing was
+  // chosen, and Python indexing would silently give the last option.
+  nb::object texto(nb::handle indice) {
+    if (!lista_.is_valid()) lista_ = qp::attr(global("listadosWeb"), nombre_);
+    if (PyIndex_Check(indice.ptr())) {
+      Py_ssize_t i = PyNumber_AsSsize_t(indice.ptr(), PyExc_IndexError);
+      if (i == -1 && PyErr_Occurred()) throw nb::python_error();
+      if (i < 0) {
+        PyErr_Format(PyExc_IndexError, "index %zd is not an entry of %s", i, nombre_.c_str());
+        throw nb::python_error();
+      }
+    }
+    return qp::item(qp::item(lista_, indice), 0);
+  }
+
+ private:
+  qp::Literal nombre_;
+  nb::object lista_;
+};
+
+// Fuel of a generator -> energy vector of the certificate (made once).
+nb::handle tabla_combustibles() {
+  static PyObject* tabla = [] {
+    nb::dict t;
+    for (const auto& [combustible, vector] :
+         {std::pair<qp::Literal, qp::Literal>{"Gas Natural", "GasNatural"},
+          {"Gasóleo-C", "GasoleoC"},
+          {"GLP", "GLP"},
+          {"Carbón", "Carbon"},
+          {"BiomasaDens", "BiomasaPellet"},
+          {"Biomasa/Renovable", "BiomasaOtros"},
+          {"Biocarburante", "Biocarburante"}})
+      t[qp::text(combustible)] = qp::text(vector);
+    return t.release().ptr();  // kept for the life of the process
+  }();
+  return tabla;
+}
+
+// Energy vector of electricity: the electricity system of the building's
+// location.
+nb::str vector_electrico(nb::handle objEdificio) {
+  nb::object datos = qp::attr(objEdificio, "datosIniciales");
+  if (qp::equal(qp::attr(datos, "extrapeninsular"), Py_False))
+    return qp::text("ElectricidadPeninsular");
+  nb::object provincia = qp::attr(datos, "provincia");
+  if (qp::equal(provincia, qp::text("Illes Balears"))) return qp::text("ElectricidadBaleares");
+  if (qp::equal(provincia, qp::text("Las Palmas")) ||
+      qp::equal(provincia, qp::text("Santa Cruz de Tenerife")))
+    return qp::text("ElectricidadCanarias");
+  return qp::text("ElectricidadCeutayMelilla");
+}
+
+// A conversion whose failure means "no value": the sentinel instead.  Only
+// errors (Exception and its kinds) are swallowed; an interrupt or an exit
+// of the interpreter still propagates.
+template <class F>
+nb::object o_valor_vacio(F&& conversion) {
+  try {
+    return conversion();
+  } catch (nb::python_error& e) {
+    if (!e.matches(PyExc_Exception)) throw;
+    return valor_vacio();
+  }
+}
+
+// "%0.2f" % (float(v) / 100)
+nb::object centesimas(nb::handle v) {
+  PyObject* f = PyNumber_Float(v.ptr());
+  if (!f) throw nb::python_error();
+  double d = PyFloat_AS_DOUBLE(f);
+  Py_DECREF(f);
+  return format_fixed2(nb::float_(d / 100.0));
+}
+
+void getGeneradoreTermicos(nb::handle xml, nb::handle instalaciones, nb::handle contador,
+                           nb::handle objEdificio) try {
+  for (nb::handle inst : qp::iterate(instalaciones)) {
+    nb::object combustible = qp::attr(inst, "combustible");
+    nb::object vector = qp::equal(combustible, qp::text("Electricidad"))
+                            ? nb::object(vector_electrico(objEdificio))
+                            : qp::item(tabla_combustibles(), combustible);
+
+    nb::object potencia = qp::attr(inst, "potencia");
+    nb::object potenciaNominal =
+        qp::equal(potencia, qp::text(""))
+            ? valor_vacio()
+            : o_valor_vacio([&]() -> nb::object { return float_fixed2(potencia); });
+
+    nb::object nominal = qp::attr(inst, "rendimientoNominal");
+    nb::object rendimientoNominal =
+        qp::equal(nominal, qp::text(""))
+            ? valor_vacio()
+            : o_valor_vacio([&]() -> nb::object { return centesimas(nominal); });
+
+    const qp::Literal* metodo = nullptr;
+    static const qp::Literal metodos[] = {"InstalacionACS", "GeneradorDeCalefaccion",
+                                          "GeneradorDeRefrigeracion"};
+    for (int servicio = 0; servicio < 3 && !metodo; ++servicio)
+      if (qp::equal(contador, nb::int_(servicio))) metodo = &metodos[servicio];
+    if (!metodo) continue;
+
+    nb::float_ cien(100.0);
+    qp::call(qp::attr(xml, *metodo), {},
+             {{"Nombre", qp::attr(inst, "nombre")},
+              {"Tipo", qp::attr(inst, "generador")},
+              {"PotenciaNominal", potenciaNominal},
+              {"RendimientoNominal", rendimientoNominal},
+              {"RendimientoEstacional",
+               format_fixed2(true_divide(qp::attr(inst, "rendimiento"), cien))},
+              {"VectorEnergetico", vector},
+              {"ModoDeObtencion", modo_obtencion(qp::attr(inst, "modoObtencion"))}});
+  }
+} catch (nb::python_error& e) {
+  QUIROVA_FRAME(e);
+}
+
+void getGeneradores(nb::handle xml, nb::handle objEdificio) try {
+  auto listado = [&](qp::Literal servicio) {
+    return qp::attr(qp::attr(qp::attr(objEdificio, "datosIniciales"), servicio), "listado");
+  };
+  if (es_lista_vacia(listado("calefaccion")) && es_lista_vacia(listado("refrigeracion")) &&
+      es_lista_vacia(listado("ACS"))) {
+    qp::call(qp::attr(xml, "datosInstalacionesTermicas"));
+    return;
+  }
+  for (const auto& [servicio, contador] :
+       {std::pair<qp::Literal, int>{"calefaccion", 1}, {"refrigeracion", 2}, {"ACS", 0}}) {
+    nb::object termicos = global("getGeneradoreTermicos");
+    qp::call(termicos, {xml},
+             {{"instalaciones", listado(servicio)},
+              {"contador", nb::int_(contador)},
+              {"objEdificio", objEdificio}});
+  }
+} catch (nb::python_error& e) {
+  QUIROVA_FRAME(e);
+}
+
+void getTorresRefrigeracion(nb::handle xml, nb::handle datosTorresRefrigeracion) try {
+  ListaOpciones tipos("listadoOpcionesTorreDeRefrigeracion");
+  for (nb::handle torre : qp::iterate(datosTorresRefrigeracion)) {
+    nb::object tipo = tipos.texto(qp::item(torre, 3));
+    qp::call(qp::attr(xml, "TorreRefrigeracion"), {},
+             {{"Nombre", qp::item(torre, 0)},
+              {"Tipo", tipo},
+              {"ServicioAsociado", qp::text("Refrigeración")},
+              {"ConsumoDeEnergia", float_fixed2(qp::item(torre, 2))}});
+  }
+} catch (nb::python_error& e) {
+  QUIROVA_FRAME(e);
+}
+
+void getVentiladoresyBombas(nb::handle xml, nb::handle datosVentiladores,
+                            nb::handle datosBombas) try {
+  PyObject* todos = PyNumber_Add(datosVentiladores.ptr(), datosBombas.ptr());
+  if (!todos) throw nb::python_error();
+  nb::object registros = nb::steal(todos);
+  ListaOpciones tiposVentiladores("listadoOpcionesVentiladores");
+  ListaOpciones serviciosVentiladores("listadoOpcionesServicioVentiladores");
+  ListaOpciones tiposBombas("listadoOpcionesBombas");
+  ListaOpciones serviciosBombas("listadoOpcionesServicioBombas");
+  for (nb::handle registro : qp::iterate(registros)) {
+    nb::object clase = qp::item(registro, 1);
+    ListaOpciones* tipos;
+    ListaOpciones* servicios;
+    if (qp::equal(clase, qp::text("ventiladores"))) {
+      tipos = &tiposVentiladores;
+      servicios = &serviciosVentiladores;
+    } else if (qp::equal(clase, qp::text("bombas"))) {
+      tipos = &tiposBombas;
+      servicios = &serviciosBombas;
+    } else {
+      // Never written with the texts of the record before it.
+      nb::object nombre = qp::item(registro, 0);
+      PyErr_Format(PyExc_ValueError,
+                   "fan or pump record %R is of kind %R (item 1), neither 'ventiladores' "
+                   "nor 'bombas'",
+                   nombre.ptr(), clase.ptr());
+      throw nb::python_error();
+    }
+    nb::object tipo = tipos->texto(qp::item(registro, 3));
+    nb::object servicio = servicios->texto(qp::item(registro, 12));
+    qp::call(qp::attr(xml, "VentilacionYBombeo"), {},
+             {{"Nombre", qp::item(registro, 0)},
+              {"Tipo", tipo},
+              {"ServicioAsociado", servicio},
+              {"ConsumoDeEnergia", float_fixed2(qp::item(registro, 2))}});
+  }
+} catch (nb::python_error& e) {
+  QUIROVA_FRAME(e);
+}
+
+}  // namespace
+
+void registra_instalaciones(nb::module_& m) {
+  m.def("getGeneradores", &getGeneradores, nb::arg("xml").none(), nb::arg("objEdificio").none(),
+        "Writes the thermal generators of the building, service by service:\n"
+        "heating, cooling, then domestic hot water, each through the module's\n"
+        "getGeneradoreTermicos(xml, instalaciones=..., contador=1, 2, 0,\n"
+        "objEdificio=objEdificio) with the lists calefaccion.listado,\n"
+        "refrigeracion.listado and ACS.listado of objEdificio.datosIniciales.\n\n"
+        "Document calls: those of getGeneradoreTermicos; when the three lists\n"
+        "are all equal to [], only xml.datosInstalacionesTermicas().\n\n"
+        "Arguments:\n"
+        "  xml          the host XML document\n"
+        "  objEdificio  the host building object (required)\n"
+        "Returns: None.\n"
+        "Raises: AttributeError for a building without these lists, and what\n"
+        "getGeneradoreTermicos raises; the generators written before a\n"
+        "failure stay.\n"
+        "Reference: official certificate format DatosEnergeticosDelEdificio,\n"
+        "version 2.0 (InstalacionesTermicas).");
+  m.def("getGeneradoreTermicos", &getGeneradoreTermicos, nb::arg("xml").none(),
+        nb::arg("instalaciones").none() = nb::list(), nb::arg("contador").none() = nb::int_(0),
+        nb::arg("objEdificio").none() = nb::none(),
+        "Writes the generators of one service: nominal power (kW) as a '%0.2f'\n"
+        "text, nominal and seasonal efficiencies as fractions,\n"
+        "    RendimientoNominal = float(rendimientoNominal) / 100\n"
+        "    RendimientoEstacional = rendimiento / 100.0\n"
+        "('%0.2f' texts), the energy vector of the fuel and the obtaining mode.\n"
+        "Fuels: Gas Natural GasNatural, Gasóleo-C GasoleoC, GLP GLP, Carbón\n"
+        "Carbon, BiomasaDens BiomasaPellet, Biomasa/Renovable BiomasaOtros,\n"
+        "Biocarburante Biocarburante; Electricidad gives ElectricidadPeninsular\n"
+        "when datosIniciales.extrapeninsular == False, else\n"
+        "ElectricidadBaleares (provincia 'Illes Balears'), ElectricidadCanarias\n"
+        "('Las Palmas', 'Santa Cruz de Tenerife') or ElectricidadCeutayMelilla.\n"
+        "An empty potencia or rendimientoNominal (''), or one whose conversion\n"
+        "fails with an error, is written as valorVacio (the float 99999999.99).\n\n"
+        "Document calls: one per installation, xml.InstalacionACS (contador 0),\n"
+        "xml.GeneradorDeCalefaccion (1) or xml.GeneradorDeRefrigeracion (2),\n"
+        "with Nombre, Tipo, PotenciaNominal, RendimientoNominal,\n"
+        "RendimientoEstacional, VectorEnergetico, ModoDeObtencion; any other\n"
+        "contador writes nothing but still checks each installation's fuel,\n"
+        "power and nominal efficiency.\n\n"
+        "Arguments:\n"
+        "  xml            the host XML document\n"
+        "  instalaciones  the service's installations: nombre, generador,\n"
+        "                 combustible, potencia (kW), rendimientoNominal and\n"
+        "                 rendimiento (percent), modoObtencion (default [])\n"
+        "  contador       the service: 0 hot water, 1 heating, 2 cooling\n"
+        "                 (default 0)\n"
+        "  objEdificio    the host building object, for the electricity system\n"
+        "                 (default None, enough when no generator is electric)\n"
+        "Returns: None.\n"
+        "Raises: KeyError for a fuel outside the table; TypeError or ValueError\n"
+        "for a rendimiento that is not a finite number (numeric text\n"
+        "included); AttributeError for missing fields; the generators before\n"
+        "the failing one stay written.\n"
+        "Reference: official certificate format DatosEnergeticosDelEdificio,\n"
+        "version 2.0 (ElementoType, VectorEnergetico).");
+  m.def("getTorresRefrigeracion", &getTorresRefrigeracion, nb::arg("xml").none(),
+        nb::arg("datosTorresRefrigeracion").none() = nb::list(),
+        "Writes the cooling towers: the energy they use (kWh/year) as a\n"
+        "'%0.2f' text and their type, item 0 of the entry of\n"
+        "listadosWeb.listadoOpcionesTorreDeRefrigeracion that the record's\n"
+        "item 3 selects.\n\n"
+        "Document calls: one xml.TorreRefrigeracion per record (Nombre = item 0,\n"
+        "Tipo, ServicioAsociado 'Refrigeración', ConsumoDeEnergia = item 2).\n\n"
+        "Arguments:\n"
+        "  xml                       the host XML document\n"
+        "  datosTorresRefrigeracion  the building's tower records (default [])\n"
+        "Returns: None.\n"
+        "Raises: IndexError for a short record or an index outside the option\n"
+        "list (negative ones included); TypeError for an index that is not an\n"
+        "integer; TypeError or ValueError for a consumption that is not a\n"
+        "finite number; the towers before the failing one stay written.\n"
+        "Reference: official certificate format DatosEnergeticosDelEdificio,\n"
+        "version 2.0 (TorresyRefrigeracion).");
+  m.def("getVentiladoresyBombas", &getVentiladoresyBombas, nb::arg("xml").none(),
+        nb::arg("datosVentiladores").none() = nb::list(),
+        nb::arg("datosBombas").none() = nb::list(),
+        "Writes the fans and pumps, fans first (datosVentiladores +\n"
+        "datosBombas): the energy they use (kWh/year) as a '%0.2f' text, their\n"
+        "type and service, item 0 of the option-list entries that items 3 and\n"
+        "12 select: listadoOpcionesVentiladores and\n"
+        "listadoOpcionesServicioVentiladores when item 1 is 'ventiladores',\n"
+        "listadoOpcionesBombas and listadoOpcionesServicioBombas when it is\n"
+        "'bombas'.\n\n"
+        "Document calls: one xml.VentilacionYBombeo per record (Nombre =\n"
+        "item 0, Tipo, ServicioAsociado, ConsumoDeEnergia = item 2).\n\n"
+        "Arguments:\n"
+        "  xml                the host XML document\n"
+        "  datosVentiladores  fan records of 13 items or more (default [])\n"
+        "  datosBombas        pump records (default [])\n"
+        "Returns: None.\n"
+        "Raises: ValueError naming the record for a kind other than\n"
+        "'ventiladores' or 'bombas'; TypeError when the two lists cannot be\n"
+        "joined (nothing written); IndexError for a short record or an index\n"
+        "outside an option list; TypeError or ValueError for a consumption\n"
+        "that is not a finite number; the records before the failing one stay\n"
+        "written.\n"
+        "Reference: official certificate format DatosEnergeticosDelEdificio,\n"
+        "version 2.0 (VentilacionyBombeo).");
+}
+
+}  // namespace quirova::emisor

@@ -1,0 +1,152 @@
+// Improvement measures: one element per set of measures, with the results
+// of the building with the measures applied, three of them compared with
+// the building as it is, and its rating letters.
+#include "emisorInforme/comun.h"
+
+namespace quirova::emisor {
+
+namespace {
+
+// The attributes of one indicator: its total (or global letter) and its
+// services, heating, cooling, hot water and lighting.
+struct Indicador {
+  qp::Literal total;
+  qp::Literal servicios[4];
+};
+constexpr qp::Literal kServicios[4] = {"Calefaccion", "Refrigeracion", "ACS", "Iluminacion"};
+constexpr Indicador kPrimaria = {
+    "enPrimNoRenMostrar",
+    {"enPrimNoRenCal", "enPrimNoRenRef", "enPrimNoRenACS", "enPrimNoRenIlum"}};
+constexpr Indicador kEmisiones = {
+    "emisionesMostrar", {"emisionesCal", "emisionesRef", "emisionesACS", "emisionesIlum"}};
+constexpr Indicador kNotasPrimaria = {
+    "enPrimNoRen_nota",
+    {"enPrimNoRenCal_nota", "enPrimNoRenRef_nota", "enPrimNoRenACS_nota", "enPrimNoRenIlum_nota"}};
+constexpr Indicador kNotasEmisiones = {
+    "emisiones_nota",
+    {"emisionesCal_nota", "emisionesRef_nota", "emisionesACS_nota", "emisionesIlum_nota"}};
+
+void getMedidasMejora(nb::handle xml, nb::handle listadoConjuntosMMUsuario,
+                      nb::handle objEdificio) try {
+  for (nb::handle conjunto : qp::iterate(listadoConjuntosMMUsuario)) {
+    nb::object nuevo = qp::attr(conjunto, "datosNuevoEdificio");
+    nb::object nuevas = qp::attr(nuevo, "datosResultados");
+    nb::object iniciales = qp::attr(objEdificio, "datosResultados");
+    auto nueva = [&](qp::Literal nombre) { return qp::attr(nuevas, nombre); };
+    auto calificada = [&](qp::Literal nota) {
+      return not_equal(nueva(nota), qp::text(kNoCalificable));
+    };
+
+    // 1. Global demand with the measures and as the building is.
+    nb::object globalNueva = demanda_global(nuevas);
+    nb::object globalInicial = demanda_global(iniciales);
+
+    // 2. The rating letters of the new building: a key only when rated,
+    // lighting only when the new building is not housing, the global letter
+    // always ("A" when not rated).
+    nb::dict calDemanda;
+    if (calificada("ddaBrutaCal_nota")) calDemanda["Calefaccion"] = nueva("ddaBrutaCal_nota");
+    if (calificada("ddaBrutaRef_nota")) calDemanda["Refrigeracion"] = nueva("ddaBrutaRef_nota");
+    auto letras = [&](const Indicador& notas) {
+      nb::dict d;
+      for (int i = 0; i < 4; ++i) {
+        if (i == 3 && !not_equal(qp::attr(nuevo, "programa"), qp::text("Residencial"))) break;
+        if (calificada(notas.servicios[i])) d[qp::text(kServicios[i])] = nueva(notas.servicios[i]);
+      }
+      if (calificada(notas.total))
+        d["Global"] = nueva(notas.total);
+      else
+        d["Global"] = qp::text("A");
+      return d;
+    };
+    nb::dict calPrimaria = letras(kNotasPrimaria);
+    nb::dict calEmisiones = letras(kNotasEmisiones);
+
+    // 3. The element; its values are evaluated in keyword order.
+    auto demanda = [&]() {
+      nb::dict d;
+      d["Global"] = format_fixed2(globalNueva);
+      d["GlobalDiferenciaSituacionInicial"] = format_fixed2(subtract(globalInicial, globalNueva));
+      d["Calefaccion"] = format_fixed2(nueva("ddaBrutaCal"));
+      d["Refrigeracion"] = format_fixed2(nueva("ddaBrutaRef"));
+      return d;
+    };
+    auto energiaFinal = [&]() {
+      nb::dict d;
+      d["Global"] = format_fixed2(nueva("enFinalMostrar"));
+      d["Calefaccion"] = format_fixed2(nueva("enFinalCal"));
+      d["Refrigeracion"] = format_fixed2(nueva("enFinalRef"));
+      d["ACS"] = format_fixed2(nueva("enFinalACS"));
+      d["Iluminacion"] = format_fixed2(nueva("enFinalIlum"));
+      return d;
+    };
+    // The global value, its improvement on the building as it is (initial
+    // minus new: negative when the measures make it worse) and each service.
+    auto conDiferencia = [&](const Indicador& valores) {
+      nb::dict d;
+      nb::object total = nueva(valores.total);
+      d["Global"] = format_fixed2(total);
+      d["GlobalDiferenciaSituacionInicial"] =
+          format_fixed2(subtract(qp::attr(iniciales, valores.total), total));
+      for (int i = 0; i < 4; ++i)
+        d[qp::text(kServicios[i])] = format_fixed2(nueva(valores.servicios[i]));
+      return d;
+    };
+    nb::object m = qp::attr(xml, "MedidaDeMejora");
+    qp::call(m, {},
+             {{"Nombre", qp::attr(conjunto, "nombre")},
+              {"Descripcion", qp::attr(conjunto, "caracteristicas")},
+              {"CosteEstimado", qp::call(qp::attr(conjunto, "calculoInversionInicial"))},
+              {"OtrosDatos", qp::attr(conjunto, "otrosDatos")},
+              {"Demanda", demanda()},
+              {"CalificacionDemanda", calDemanda},
+              {"EnergiaFinal", energiaFinal()},
+              {"EnergiaPrimariaNoRenovable", conDiferencia(kPrimaria)},
+              {"CalificacionEnergiaPrimariaNoRenovable", calPrimaria},
+              {"EmisionesCO2", conDiferencia(kEmisiones)},
+              {"CalificacionEmisionesCO2", calEmisiones}});
+  }
+} catch (nb::python_error& e) {
+  QUIROVA_FRAME(e);
+}
+
+}  // namespace
+
+void registra_medidas(nb::module_& m) {
+  m.def("getMedidasMejora", &getMedidasMejora, nb::arg("xml").none(),
+        nb::arg("listadoConjuntosMMUsuario").none() = nb::list(),
+        nb::arg("objEdificio").none() = nb::none(),
+        "Writes the improvement-measure sets, in list order: values of the\n"
+        "set's building with the measures applied (demand and energy in kWh/m2\n"
+        "year, emissions in kg CO2/m2 year, '%0.2f' texts), the improvement of the\n"
+        "global demand, primary energy and emissions on the building as it is\n"
+        "(initial - new; negative when the set makes it worse) and the new\n"
+        "building's rating letters.  The global demand is ddaBrutaCal +\n"
+        "ddaBrutaRef + ddaBrutaACS.  A letter is kept when it is not\n"
+        "'No calificable'; Iluminacion only when the set's datosNuevoEdificio is\n"
+        "not 'Residencial'; Global always ('A' when not rated).\n"
+        "\n"
+        "Document calls: one xml.MedidaDeMejora per set with Nombre, Descripcion\n"
+        "(caracteristicas), CosteEstimado (calculoInversionInicial(), euros,\n"
+        "unformatted), OtrosDatos and the dictionaries Demanda (Global,\n"
+        "GlobalDiferenciaSituacionInicial, Calefaccion, Refrigeracion),\n"
+        "CalificacionDemanda, EnergiaFinal (Global, Calefaccion, Refrigeracion,\n"
+        "ACS, Iluminacion), EnergiaPrimariaNoRenovable and EmisionesCO2 (Global,\n"
+        "GlobalDiferenciaSituacionInicial, Calefaccion, Refrigeracion, ACS,\n"
+        "Iluminacion), CalificacionEnergiaPrimariaNoRenovable and\n"
+        "CalificacionEmisionesCO2.\n"
+        "\n"
+        "Arguments:\n"
+        "  xml                        the host XML document\n"
+        "  listadoConjuntosMMUsuario  the measure sets (default [])\n"
+        "  objEdificio                the building as it is (default None; read only\n"
+        "                             when there is a set)\n"
+        "Returns: None.\n"
+        "Raises: AttributeError, TypeError or ValueError for missing or unusable\n"
+        "values, or the error of a set's calculoInversionInicial(); the sets\n"
+        "before the failing one stay written, later ones are not written.\n"
+        "Reference: official certificate format DatosEnergeticosDelEdificio,\n"
+        "version 2.0 (MedidasDeMejora).");
+}
+
+}  // namespace quirova::emisor

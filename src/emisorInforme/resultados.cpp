@@ -1,0 +1,284 @@
+// Results of the energy calculation: demand of the building and of its
+// reference building, conversion factors, final energy per fuel,
+// non-renewable primary energy and CO2 emissions.
+#include "emisorInforme/comun.h"
+
+namespace quirova::emisor {
+
+namespace {
+
+// One demand element: the building's own (with Ahorro08) or its reference
+// building's (without).
+void escribe_demanda(nb::handle xml, qp::Literal metodo, nb::handle iniciales,
+                     nb::handle resultados, bool ahorro) {
+  nb::object conjunta = qp::call(global("calculoDemandaConjunta"), {},
+                                 {{"extrapeninsular", qp::attr(iniciales, "extrapeninsular")},
+                                  {"ddaCal", qp::attr(resultados, "ddaBrutaCal")},
+                                  {"ddaRef", qp::attr(resultados, "ddaBrutaRef")}});
+  nb::object total = demanda_global(resultados);
+  nb::object m = qp::attr(xml, metodo);
+  qp::call(m, {},
+           {{"Global", format_fixed2(total)},
+            {"Calefaccion", format_fixed2(qp::attr(resultados, "ddaBrutaCal"))},
+            {"Refrigeracion", format_fixed2(qp::attr(resultados, "ddaBrutaRef"))},
+            {"ACS", format_fixed2(qp::attr(resultados, "ddaBrutaACS"))},
+            {"Conjunta", format_fixed2(conjunta)},
+            {"Calefaccion08", valor_vacio()},
+            {"Refrigeracion08", valor_vacio()},
+            {"Conjunta08", valor_vacio()},
+            {"Ahorro08", valor_vacio(), ahorro}});
+}
+
+void getDemanda(nb::handle xml, nb::handle objEdificio) try {
+  escribe_demanda(xml, "DemandaEdificioObjeto", qp::attr(objEdificio, "datosIniciales"),
+                  qp::attr(objEdificio, "datosResultados"), true);
+  if (not_equal(qp::attr(objEdificio, "programa"), qp::text("Residencial")))
+    escribe_demanda(xml, "DemandaEdificioDeReferencia",
+                    qp::attr(objEdificio, "datosInicialesEdifRef"),
+                    qp::attr(objEdificio, "datosResultadosEdifRef"), false);
+} catch (nb::python_error& e) {
+  QUIROVA_FRAME(e);
+}
+
+// The electricity system of the building's location: the off-peninsula
+// flag decides first, then the province.
+nb::str sistema_electrico(nb::handle extrapeninsular, nb::handle provincia) {
+  if (qp::equal(extrapeninsular, Py_False)) return qp::text("ElectricidadPeninsular");
+  if (qp::equal(provincia, qp::text("Illes Balears"))) return qp::text("ElectricidadBaleares");
+  if (qp::equal(provincia, qp::text("Las Palmas")) ||
+      qp::equal(provincia, qp::text("Santa Cruz de Tenerife")))
+    return qp::text("ElectricidadCanarias");
+  return qp::text("ElectricidadCeutayMelilla");
+}
+
+// Rows of both factor sections, in keyword order: the fuel passed to the
+// host and, for the four electricity systems, a fixed province of each
+// (the others pass the building's own), so the certificate carries the
+// factors of all four.
+struct FilaFactor {
+  qp::Literal combustible;
+  qp::Literal provincia;
+  bool fija;
+};
+constexpr FilaFactor kFactores[11] = {
+    {"Gas Natural", "", false},               // GasNatural
+    {"Gasóleo-C", "", false},                 // GasoleoC
+    {"GLP", "", false},                       // GLP
+    {"Carbón", "", false},                    // Carbon
+    {"BiomasaDens", "", false},               // BiomasaPellet
+    {"Biomasa/Renovable", "", false},         // BiomasaOtros
+    {"Electricidad", "Navarra", true},        // ElectricidadPeninsular
+    {"Electricidad", "Illes Balears", true},  // ElectricidadBaleares
+    {"Electricidad", "Las Palmas", true},     // ElectricidadCanarias
+    {"Electricidad", "Ceuta", true},          // ElectricidadCeutayMelilla
+    {"Biocarburante", "", false},             // Biocarburante
+};
+
+// Final energy, in the order written: the key (for electricity, the
+// system of the location instead) and the result attributes of the fuel (total,
+// heating, cooling, hot water, lighting).
+struct FilaFinal {
+  qp::Literal clave;
+  bool electricidad;
+  qp::Literal atributos[5];
+};
+constexpr FilaFinal kFinales[8] = {
+    {"GasNatural", false,
+     {"enFinal_GasNatural", "enFinalCal_GasNatural", "enFinalRef_GasNatural",
+      "enFinalACS_GasNatural", "enFinalIlum_GasNatural"}},
+    {"Electricidad", true,
+     {"enFinal_Electricidad", "enFinalCal_Electricidad", "enFinalRef_Electricidad",
+      "enFinalACS_Electricidad", "enFinalIlum_Electricidad"}},
+    {"BiomasaOtros", false,
+     {"enFinal_BiomasaNoDens", "enFinalCal_BiomasaNoDens", "enFinalRef_BiomasaNoDens",
+      "enFinalACS_BiomasaNoDens", "enFinalIlum_BiomasaNoDens"}},
+    {"GasoleoC", false,
+     {"enFinal_Gasoil", "enFinalCal_Gasoil", "enFinalRef_Gasoil", "enFinalACS_Gasoil",
+      "enFinalIlum_Gasoil"}},
+    {"GLP", false, {"enFinal_GLP", "enFinalCal_GLP", "enFinalRef_GLP", "enFinalACS_GLP", "enFinalIlum_GLP"}},
+    {"Carbon", false,
+     {"enFinal_Carbon", "enFinalCal_Carbon", "enFinalRef_Carbon", "enFinalACS_Carbon",
+      "enFinalIlum_Carbon"}},
+    {"Biocarburante", false,
+     {"enFinal_Biocarburante", "enFinalCal_Biocarburante", "enFinalRef_Biocarburante",
+      "enFinalACS_Biocarburante", "enFinalIlum_Biocarburante"}},
+    {"BiomasaPellet", false,
+     {"enFinal_BiomasaDens", "enFinalCal_BiomasaDens", "enFinalRef_BiomasaDens",
+      "enFinalACS_BiomasaDens", "enFinalIlum_BiomasaDens"}},
+};
+
+void getConsumo(nb::handle xml, nb::handle objEdificio) try {
+  nb::object iniciales = qp::attr(objEdificio, "datosIniciales");
+  nb::object extrapeninsular = qp::attr(iniciales, "extrapeninsular");
+  nb::object provincia = qp::attr(iniciales, "provincia");
+
+  // The factors as the host gives them: item 2 of the primary-energy
+  // factors, the emission factor whole.
+  auto factores = [&](qp::Literal metodo, qp::Literal servicio, bool item2) {
+    nb::object m = qp::attr(xml, metodo);
+    auto f = [&](int i) {
+      const FilaFactor& fila = kFactores[i];
+      nb::object p = fila.fija ? nb::object(qp::text(fila.provincia)) : provincia;
+      nb::object r =
+          qp::call(global(servicio), {qp::text(fila.combustible), p, extrapeninsular});
+      return item2 ? qp::item(r, 2) : r;
+    };
+    qp::call(m, {},
+             {{"GasNatural", f(0)},
+              {"GasoleoC", f(1)},
+              {"GLP", f(2)},
+              {"Carbon", f(3)},
+              {"BiomasaPellet", f(4)},
+              {"BiomasaOtros", f(5)},
+              {"ElectricidadPeninsular", f(6)},
+              {"ElectricidadBaleares", f(7)},
+              {"ElectricidadCanarias", f(8)},
+              {"ElectricidadCeutayMelilla", f(9)},
+              {"Biocarburante", f(10)}});
+  };
+  factores("ConsumoFactoresdePasoFinalAPrimariaNoRenovable", "coeficienteDePasoEnergiaPrimaria",
+           true);
+  factores("ConsumoFactoresdePasoFinalAEmisiones", "coeficienteDePasoEmisiones", false);
+
+  for (const FilaFinal& fila : kFinales) {
+    nb::object resultados = qp::attr(objEdificio, "datosResultados");
+    nb::object valor[5];
+    for (int i = 0; i < 5; ++i) valor[i] = qp::attr(resultados, fila.atributos[i]);
+    // A negative total is written as zero; the parts as they are.
+    if (less_than(valor[0], nb::int_(0))) valor[0] = nb::int_(0);
+    nb::str texto[5];
+    for (int i = 0; i < 5; ++i) texto[i] = format_fixed2(valor[i]);
+    nb::str combustible = fila.electricidad ? sistema_electrico(extrapeninsular, provincia)
+                                            : qp::text(fila.clave);
+    qp::call(qp::attr(xml, "ConsumoEnergiaFinal"), {},
+             {{"Combustible", combustible},
+              {"Global", texto[0]},
+              {"Calefaccion", texto[1]},
+              {"Refrigeracion", texto[2]},
+              {"ACS", texto[3]},
+              {"Iluminacion", texto[4]}});
+  }
+
+  nb::object resultados = qp::attr(objEdificio, "datosResultados");
+  nb::object m = qp::attr(xml, "ConsumoEnergiaPrimariaNoRenovable");
+  qp::call(m, {},
+           {{"Global", format_fixed2(qp::attr(resultados, "enPrimNoRenMostrar"))},
+            {"Calefaccion", format_fixed2(qp::attr(resultados, "enPrimNoRenCal"))},
+            {"Refrigeracion", format_fixed2(qp::attr(resultados, "enPrimNoRenRef"))},
+            {"ACS", format_fixed2(qp::attr(resultados, "enPrimNoRenACS"))},
+            {"Iluminacion", format_fixed2(qp::attr(resultados, "enPrimNoRenIlum"))}});
+} catch (nb::python_error& e) {
+  QUIROVA_FRAME(e);
+}
+
+void getEmisionesCO2(nb::handle xml, nb::handle objEdificio) try {
+  nb::object resultados = qp::attr(objEdificio, "datosResultados");
+  nb::object electricas = qp::attr(resultados, "emisiones_Electricidad");
+  nb::object otras = subtract(qp::attr(resultados, "emisiones"), electricas);
+  nb::object area = qp::attr(qp::attr(objEdificio, "datosIniciales"), "area");
+  nb::object totalElectricas = multiply(electricas, area);
+  nb::object totalOtras = multiply(otras, area);
+  // Each one below zero is written as zero, tested by itself once both
+  // totals are formed.
+  nb::float_ cero(0.0);
+  for (nb::object* v : {&electricas, &totalElectricas, &otras, &totalOtras})
+    if (less_than(*v, cero)) *v = cero;
+  nb::object m = qp::attr(xml, "EmisionesCO2");
+  qp::call(m, {},
+           {{"Global", format_fixed2(qp::attr(resultados, "emisionesMostrar"))},
+            {"Calefaccion", format_fixed2(qp::attr(resultados, "emisionesCal"))},
+            {"Refrigeracion", format_fixed2(qp::attr(resultados, "emisionesRef"))},
+            {"ACS", format_fixed2(qp::attr(resultados, "emisionesACS"))},
+            {"Iluminacion", format_fixed2(qp::attr(resultados, "emisionesIlum"))},
+            {"ConsumoElectrico", format_fixed2(electricas)},
+            {"ConsumoOtros", format_fixed2(otras)},
+            {"TotalConsumoElectrico", format_fixed2(totalElectricas)},
+            {"TotalConsumoOtros", format_fixed2(totalOtras)}});
+} catch (nb::python_error& e) {
+  QUIROVA_FRAME(e);
+}
+
+}  // namespace
+
+void registra_resultados(nb::module_& m) {
+  m.def("getDemanda", &getDemanda, nb::arg("xml").none(), nb::arg("objEdificio").none() = nb::none(),
+        "Writes the energy demand of the building (kWh/m2 year) and, unless its\n"
+        "programa is 'Residencial', that of its reference building.\n"
+        "Global = ddaBrutaCal + ddaBrutaRef + ddaBrutaACS (added left to right);\n"
+        "Conjunta = calculoDemandaConjunta(extrapeninsular=, ddaCal=, ddaRef=) of\n"
+        "the host; every value a '%0.2f' text, the 2008 values valorVacio.\n"
+        "\n"
+        "Document calls: xml.DemandaEdificioObjeto (Global, Calefaccion,\n"
+        "Refrigeracion, ACS, Conjunta, Calefaccion08, Refrigeracion08, Conjunta08,\n"
+        "Ahorro08) from datosIniciales and datosResultados; then, for a programa\n"
+        "other than 'Residencial', xml.DemandaEdificioDeReferencia with the same\n"
+        "keywords but Ahorro08, from datosInicialesEdifRef and\n"
+        "datosResultadosEdifRef.\n"
+        "\n"
+        "Arguments:\n"
+        "  xml          the host XML document\n"
+        "  objEdificio  the host building (default None)\n"
+        "Returns: None.\n"
+        "Raises: AttributeError for a missing attribute, TypeError for a demand\n"
+        "that is not a number, ValueError for one that is not finite; errors of\n"
+        "the host's calculoDemandaConjunta propagate.  Calls already made stay.\n"
+        "Reference: official certificate format DatosEnergeticosDelEdificio,\n"
+        "version 2.0 (Demanda).");
+  m.def("getConsumo", &getConsumo, nb::arg("xml").none(), nb::arg("objEdificio").none() = nb::none(),
+        "Writes the conversion factors (kWh primary or kg CO2 per kWh final),\n"
+        "the final energy per fuel and the non-renewable primary energy of the\n"
+        "building (kWh/m2 year).  The factors are the host's\n"
+        "coeficienteDePasoEnergiaPrimaria(fuel, province, extrapeninsular)[2] and\n"
+        "coeficienteDePasoEmisiones(fuel, province, extrapeninsular), unformatted;\n"
+        "the four electricity systems use the provinces Navarra, Illes Balears,\n"
+        "Las Palmas and Ceuta, every other fuel the building's.  A negative total\n"
+        "final energy of a fuel is written as 0; the other values as '%0.2f'\n"
+        "texts.\n"
+        "\n"
+        "Document calls: xml.ConsumoFactoresdePasoFinalAPrimariaNoRenovable and\n"
+        "xml.ConsumoFactoresdePasoFinalAEmisiones (GasNatural, GasoleoC, GLP,\n"
+        "Carbon, BiomasaPellet, BiomasaOtros, ElectricidadPeninsular,\n"
+        "ElectricidadBaleares, ElectricidadCanarias, ElectricidadCeutayMelilla,\n"
+        "Biocarburante); eight xml.ConsumoEnergiaFinal (Combustible, Global,\n"
+        "Calefaccion, Refrigeracion, ACS, Iluminacion) for GasNatural, the\n"
+        "location's electricity system, BiomasaOtros, GasoleoC, GLP, Carbon,\n"
+        "Biocarburante and BiomasaPellet from the enFinal*_<fuel> results; one\n"
+        "xml.ConsumoEnergiaPrimariaNoRenovable (Global, Calefaccion,\n"
+        "Refrigeracion, ACS, Iluminacion) from enPrimNoRenMostrar, Cal, Ref, ACS,\n"
+        "Ilum.\n"
+        "\n"
+        "Arguments:\n"
+        "  xml          the host XML document\n"
+        "  objEdificio  the host building (default None)\n"
+        "Returns: None.\n"
+        "Raises: AttributeError for a missing attribute, TypeError for a value\n"
+        "that is not a number, ValueError for one that is not finite; errors of\n"
+        "the host's factor functions propagate.  Calls already made stay.\n"
+        "Reference: official certificate format DatosEnergeticosDelEdificio,\n"
+        "version 2.0 (Consumo); conversion factors of the Spanish RITE document\n"
+        "of 2014, from the host.");
+  m.def("getEmisionesCO2", &getEmisionesCO2, nb::arg("xml").none(),
+        nb::arg("objEdificio").none() = nb::none(),
+        "Writes the CO2 emissions of the building.  With E =\n"
+        "emisiones_Electricidad and O = emisiones - E (kg CO2/m2 year) and the\n"
+        "floor area A (m2): ConsumoElectrico = E, ConsumoOtros = O,\n"
+        "TotalConsumoElectrico = E * A and TotalConsumoOtros = O * A (kg CO2/year),\n"
+        "each written as 0.0 when below 0.0 (both products use E and O before\n"
+        "that); the per-service emissions are written as they are.  Every value is\n"
+        "a '%0.2f' text.\n"
+        "\n"
+        "Document calls: one xml.EmisionesCO2 (Global, Calefaccion, Refrigeracion,\n"
+        "ACS, Iluminacion from emisionesMostrar, Cal, Ref, ACS, Ilum;\n"
+        "ConsumoElectrico, ConsumoOtros, TotalConsumoElectrico, TotalConsumoOtros).\n"
+        "\n"
+        "Arguments:\n"
+        "  xml          the host XML document\n"
+        "  objEdificio  the host building (default None)\n"
+        "Returns: None.\n"
+        "Raises: AttributeError for a missing attribute, TypeError for a value\n"
+        "that is not a number, ValueError for one that is not finite.\n"
+        "Reference: official certificate format DatosEnergeticosDelEdificio,\n"
+        "version 2.0 (EmisionesCO2).");
+}
+
+}  // namespace quirova::emisor

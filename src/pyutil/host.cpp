@@ -1,0 +1,245 @@
+#include "pyutil/host.h"
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+namespace quirova::py {
+
+void raise(PyObject* type, const char* message) {
+  PyErr_SetString(type, message);
+  throw nb::python_error();
+}
+
+namespace {
+
+uint64_t mix(uint64_t h) { return h * 0x9E3779B97F4A7C15ull; }
+
+// Interned strings of literals, by address, in an open-addressing table.
+// The strings live for the process, as the literals do.
+class InternTable {
+ public:
+  PyObject* get(const char* s) {
+    size_t i = slot(s);
+    while (entries_[i].key) {
+      if (entries_[i].key == s) return entries_[i].str;
+      i = (i + 1) & (entries_.size() - 1);
+    }
+    PyObject* str = PyUnicode_InternFromString(s);
+    if (!str) throw nb::python_error();
+    entries_[i] = Entry{s, str};
+    if (2 * ++used_ > entries_.size()) grow();
+    return str;
+  }
+
+ private:
+  struct Entry {
+    const char* key = nullptr;
+    PyObject* str = nullptr;
+  };
+  size_t slot(const char* s) const {
+    return static_cast<size_t>(mix(reinterpret_cast<uintptr_t>(s)) >> 40) & (entries_.size() - 1);
+  }
+  void grow() {
+    std::vector<Entry> old(entries_.size() * 2);
+    old.swap(entries_);
+    for (const Entry& e : old) {
+      if (!e.key) continue;
+      size_t i = slot(e.key);
+      while (entries_[i].key) i = (i + 1) & (entries_.size() - 1);
+      entries_[i] = e;
+    }
+  }
+  std::vector<Entry> entries_ = std::vector<Entry>(1024);
+  size_t used_ = 0;
+};
+
+PyObject* intern(Literal s) {
+  static InternTable* table = new InternTable();  // never destroyed: outlives the interpreter
+  return table->get(s.c_str());
+}
+
+// Tuples of keyword names, one per list of names (by the literals'
+// addresses), so a call made again (the same call site, element after
+// element) reuses its tuple.  A slot holds the last list that hashed there.
+class KwNamesTable {
+ public:
+  PyObject* get(Kws kw, size_t n) {
+    uint64_t h = n;
+    for (const Kw& k : kw)
+      if (k.on) h = mix(h ^ reinterpret_cast<uintptr_t>(k.name.c_str()));
+    Entry& e = entries_[static_cast<size_t>(h >> 50) & (kSlots - 1)];
+    if (e.tuple && e.hash == h && matches(e, kw, n)) return e.tuple;
+    PyObject* t = PyTuple_New(static_cast<Py_ssize_t>(n));
+    if (!t) throw nb::python_error();
+    Py_ssize_t j = 0;
+    for (const Kw& k : kw) {
+      if (!k.on) continue;
+      PyObject* name;
+      try {
+        name = intern(k.name);
+      } catch (...) {
+        Py_DECREF(t);
+        throw;
+      }
+      PyTuple_SET_ITEM(t, j++, Py_NewRef(name));
+    }
+    Py_XDECREF(e.tuple);
+    e.hash = h;
+    e.tuple = t;
+    e.names.clear();
+    for (const Kw& k : kw)
+      if (k.on) e.names.push_back(k.name.c_str());
+    return t;
+  }
+
+ private:
+  static constexpr size_t kSlots = 1024;
+  struct Entry {
+    uint64_t hash = 0;
+    PyObject* tuple = nullptr;
+    std::vector<const char*> names;
+  };
+  static bool matches(const Entry& e, Kws kw, size_t n) {
+    if (e.names.size() != n) return false;
+    size_t j = 0;
+    for (const Kw& k : kw)
+      if (k.on && e.names[j++] != k.name.c_str()) return false;
+    return true;
+  }
+  std::vector<Entry> entries_ = std::vector<Entry>(kSlots);
+};
+
+PyObject* kwnames(Kws kw, size_t n) {
+  static KwNamesTable* table = new KwNamesTable();  // never destroyed
+  return table->get(kw, n);
+}
+
+}  // namespace
+
+nb::str text(Literal s) { return nb::borrow<nb::str>(intern(s)); }
+
+nb::object from_import(const char* module, const char* name) {
+  nb::str key(name);
+  nb::object fromlist = nb::steal(PyTuple_Pack(1, key.ptr()));
+  if (!fromlist.is_valid()) throw nb::python_error();
+  PyObject* mod = PyImport_ImportModuleLevel(module, nullptr, nullptr, fromlist.ptr(), 0);
+  if (!mod) throw nb::python_error();
+  nb::object m = nb::steal(mod);
+  PyObject* v = PyObject_GetAttr(m.ptr(), key.ptr());
+  if (!v) {
+    if (PyErr_ExceptionMatches(PyExc_AttributeError)) {
+      PyErr_Clear();
+      PyErr_Format(PyExc_ImportError, "cannot import name '%s' from '%s'", name, module);
+    }
+    throw nb::python_error();
+  }
+  return nb::steal(v);
+}
+
+nb::object attr(nb::handle obj, Literal name) {
+  PyObject* r = PyObject_GetAttr(obj.ptr(), intern(name));
+  if (!r) throw nb::python_error();
+  return nb::steal(r);
+}
+
+nb::object item(nb::handle container, Py_ssize_t index) {
+  nb::object key = nb::steal(PyLong_FromSsize_t(index));
+  if (!key.is_valid()) throw nb::python_error();
+  return item(container, key);
+}
+
+nb::object item(nb::handle container, nb::handle key) {
+  PyObject* r = PyObject_GetItem(container.ptr(), key.ptr());
+  if (!r) throw nb::python_error();
+  return nb::steal(r);
+}
+
+bool equal(nb::handle a, nb::handle b) {
+  int r = PyObject_RichCompareBool(a.ptr(), b.ptr(), Py_EQ);
+  if (r < 0) throw nb::python_error();
+  return r == 1;
+}
+
+bool contains(nb::handle container, nb::handle item_) {
+  int r = PySequence_Contains(container.ptr(), item_.ptr());
+  if (r < 0) throw nb::python_error();
+  return r == 1;
+}
+
+nb::object call(nb::handle fn, std::initializer_list<nb::handle> args, Kws kw) {
+  size_t nkw = 0;
+  for (const Kw& k : kw) nkw += k.on ? 1 : 0;
+  const size_t n = args.size() + nkw;
+
+  // One free slot before the arguments lets a bound method put its self
+  // there (PY_VECTORCALL_ARGUMENTS_OFFSET) instead of copying them.
+  constexpr size_t kOnStack = 32;
+  PyObject* on_stack[kOnStack + 1];
+  std::vector<PyObject*> on_heap;
+  PyObject** slots = on_stack;
+  if (n > kOnStack) {
+    on_heap.resize(n + 1);
+    slots = on_heap.data();
+  }
+  slots[0] = nullptr;
+  PyObject** argv = slots + 1;
+
+  size_t i = 0;
+  for (nb::handle a : args) {
+    if (!a.is_valid()) raise(PyExc_SystemError, "missing argument value");
+    argv[i++] = a.ptr();
+  }
+  PyObject* names = nullptr;
+  if (nkw) {
+    for (const Kw& k : kw) {
+      if (!k.on) continue;
+      if (!k.value.is_valid()) raise(PyExc_SystemError, "missing keyword value");
+      argv[i++] = k.value.ptr();
+    }
+    // Held for the call: a call made from inside it may replace the entry.
+    names = kwnames(kw, nkw);
+    Py_INCREF(names);
+  }
+  PyObject* r =
+      PyObject_Vectorcall(fn.ptr(), argv, args.size() | PY_VECTORCALL_ARGUMENTS_OFFSET, names);
+  Py_XDECREF(names);
+  if (!r) throw nb::python_error();
+  return nb::steal(r);
+}
+
+ModuleGlobals::ModuleGlobals(nb::handle module) {
+  PyObject* ns = PyModule_GetDict(module.ptr());
+  if (!ns) throw nb::python_error();
+  namespace_ = Py_NewRef(ns);
+}
+
+nb::object ModuleGlobals::operator[](Literal name) const {
+  if (!namespace_) raise(PyExc_SystemError, "module globals read before the module was made");
+  PyObject* key = intern(name);
+  PyObject* v = PyDict_GetItemWithError(namespace_, key);
+  if (v) return nb::borrow(v);
+  if (PyErr_Occurred()) throw nb::python_error();
+  PyObject* builtins = PyEval_GetBuiltins();
+  if (builtins) {
+    PyObject* b = PyDict_GetItemWithError(builtins, key);
+    if (b) return nb::borrow(b);
+    if (PyErr_Occurred()) throw nb::python_error();
+  }
+  PyErr_Format(PyExc_NameError, "name '%s' is not defined", name.c_str());
+  throw nb::python_error();
+}
+
+iterate::iterate(nb::handle iterable) {
+  PyObject* it = PyObject_GetIter(iterable.ptr());
+  if (!it) throw nb::python_error();
+  iter_ = nb::steal(it);
+}
+
+void iterate::iterator::advance() {
+  PyObject* x = PyIter_Next(it_.ptr());
+  if (!x && PyErr_Occurred()) throw nb::python_error();
+  current_ = nb::steal(x);
+}
+
+}  // namespace quirova::py

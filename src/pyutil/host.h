@@ -1,0 +1,133 @@
+// Calling the host from C++: attribute and item access, ==, `in`, imports,
+// iteration and calls with keyword arguments, each through the
+// interpreter's own protocols, so host objects behave exactly as they would
+// in Python code.  Every function raises nb::python_error on a Python
+// failure (the interpreter's own exception, unchanged).
+//
+// Names and constant texts.  A name or constant text is a string literal
+// (type Literal: "Nombre", "Partición Interior", UTF-8).  Each is made into
+// an interned str once per module, found again by the literal's address:
+// reading an attribute or passing a keyword costs no decoding and no
+// hashing beyond the first time, and a call with the same keyword names as
+// before reuses its tuple of names.  Texts known only at run time go
+// through nb::str and the interpreter's own calls instead.
+//
+// Module globals, the one rule.  A module that must see its own names as
+// they are when a function runs (a host may replace `modulo.nombre` after
+// import) makes one ModuleGlobals from the module at import and reads
+// `globales["nombre"]` at call time: the module's namespace, then the
+// built-ins, else NameError, exactly as a Python function's global lookup.
+// Functions defined in C++ capture it (or keep it in a static): it holds a
+// reference to the namespace for the life of the process.  Nothing else in
+// the modules reads module attributes back.
+#pragma once
+
+#include <nanobind/nanobind.h>
+
+#include <cstddef>
+#include <initializer_list>
+
+namespace quirova::py {
+
+namespace nb = nanobind;
+
+// Sets a Python exception of type `type` with `message` and throws it as
+// nb::python_error.
+[[noreturn]] void raise(PyObject* type, const char* message);
+
+// A string literal (or another char array that lives, unchanged, as long
+// as the process); its address identifies its text.
+class Literal {
+ public:
+  template <std::size_t N>
+  constexpr Literal(const char (&s)[N]) : s_(s) {}  // NOLINT: literals convert implicitly
+  constexpr const char* c_str() const { return s_; }
+
+ private:
+  const char* s_;
+};
+
+// The interned str of a constant text, made once per module.
+nb::str text(Literal s);
+
+// `from module import name` (ModuleNotFoundError, or ImportError when the
+// module lacks the name).
+nb::object from_import(const char* module, const char* name);
+
+// obj.name, read now.
+nb::object attr(nb::handle obj, Literal name);
+
+// container[index] for an integer index (the object's own __getitem__).
+nb::object item(nb::handle container, Py_ssize_t index);
+
+// container[key]
+nb::object item(nb::handle container, nb::handle key);
+
+// a == b, as a truth value.
+bool equal(nb::handle a, nb::handle b);
+
+// item in container (the container's __contains__ or iteration).
+bool contains(nb::handle container, nb::handle item);
+
+// One keyword argument.  `on` false leaves it out of the call, so calls
+// that differ by one keyword are written once:
+//   {"VentilacionUsoResidencial", ventilacion, residencial}
+struct Kw {
+  Literal name;
+  nb::handle value;
+  bool on = true;
+};
+using Kws = std::initializer_list<Kw>;
+
+// fn(*args, **kw) with the keywords in the order given.  The values of a
+// braced list are evaluated left to right, so the first failing value in
+// the list is the one reported.  The call goes through vectorcall with a
+// tuple of interned keyword names (no dictionary is built).
+nb::object call(nb::handle fn, std::initializer_list<nb::handle> args = {}, Kws kw = {});
+
+// A module's globals read at call time (see the rule above).
+class ModuleGlobals {
+ public:
+  ModuleGlobals() = default;
+  explicit ModuleGlobals(nb::handle module);
+  // The global `name`: the namespace's entry, else the built-in, else
+  // NameError ("name 'x' is not defined").
+  nb::object operator[](Literal name) const;
+
+ private:
+  PyObject* namespace_ = nullptr;  // strong, never released
+};
+
+// Iteration over a host iterable by range-for:
+//   for (nb::handle c : qp::iterate(cerramientos)) { ... }
+// Each element is held while its loop body runs; an error raised by the
+// iterator is thrown from the loop.
+class iterate {
+ public:
+  explicit iterate(nb::handle iterable);
+
+  class iterator {
+   public:
+    iterator() = default;
+    explicit iterator(nb::handle it) : it_(it) { advance(); }
+    nb::handle operator*() const { return current_; }
+    iterator& operator++() {
+      advance();
+      return *this;
+    }
+    bool operator!=(const iterator& other) const { return current_.is_valid() != other.current_.is_valid(); }
+
+   private:
+    void advance();
+    nb::handle it_;
+    nb::object current_;
+  };
+
+  iterator begin() const { return iterator(iter_); }
+  iterator end() const { return iterator(); }
+
+ private:
+  nb::object iter_;
+};
+
+}  // namespace quirova::py

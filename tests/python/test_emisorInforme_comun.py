@@ -1,0 +1,79 @@
+"""What every section of the certificate writer shares: two-decimal texts
+identical to the interpreter's "%0.2f", and tracebacks that name the C++
+source a failure passed through."""
+import math
+import random
+import traceback
+from types import SimpleNamespace
+
+import pytest
+
+from Quirova import emisorInforme as ei
+
+
+def dos_decimales(valores):
+    """The writer's two-decimal texts of `valores` (floats), read from the
+    thermal-bridge section, which writes length and transmittance so."""
+    salida = []
+    xml = SimpleNamespace(PuenteTermico=lambda **kw: salida.append(kw))
+    pares = [valores[i:i + 2] for i in range(0, len(valores) - 1, 2)]
+    ei.getPuentesTermicos(xml, [("P", None, "T", a, b, "") for a, b in pares])
+    textos = []
+    for kw in salida:
+        textos += [kw["Transmitancia"], kw["Longitud"]]
+    return [v for par in pares for v in par], textos
+
+
+def vecinos(x):
+    return (math.nextafter(x, -math.inf), x, math.nextafter(x, math.inf))
+
+
+def halves_decimales():
+    # n/100 + 0.005 is never exact in binary: one ulp decides the side.
+    return [v for n in range(-150000, 150000) for v in vecinos(n / 100.0 + 0.005)]
+
+
+def halves_binarios():
+    # k/8 are exact ties at the second decimal for odd k: ties go to even.
+    return [v for k in range(-50000, 50000) for v in vecinos(k / 8.0 + (k % 7) * 1024.0)]
+
+
+def aleatorios():
+    rnd = random.Random(20260305)
+    return [rnd.choice((-1, 1)) * 10.0 ** rnd.uniform(-8, 16) for _ in range(200000)]
+
+
+ESPECIALES = [0.0, -0.0, 5e-324, -5e-324, 1e-300, 0.005, 0.015, 0.125, 0.375, 2.675,
+              1.005, 99999999.99, 4.5e13, -4.5e13, math.nextafter(4.5e13, 0),
+              2.0 ** 52 / 100, 2.0 ** 53, 1e22, 1.7976931348623157e308]
+
+
+@pytest.mark.parametrize("nombre, valores", [
+    ("decimal halves and their neighbours", halves_decimales),
+    ("binary halves and their neighbours", halves_binarios),
+    ("random values from 1e-8 to 1e16", aleatorios),
+    ("special values", lambda: ESPECIALES + ESPECIALES[::-1]),
+])
+def test_two_decimals_equal_the_interpreter(nombre, valores):
+    valores, textos = dos_decimales(valores())
+    esperados = ["%0.2f" % v for v in valores]
+    distintos = [(v, t, e) for v, t, e in zip(valores, textos, esperados) if t != e]
+    assert not distintos[:5], nombre
+    assert len(textos) == len(valores)
+
+
+def test_two_decimals_of_other_numbers_follow_the_interpreter():
+    class Real(float):
+        pass
+    valores = [3, -7, True, Real(2.675), Real(0.125), 10 ** 20, "2.5", u"1e3"]
+    _, textos = dos_decimales(valores)
+    assert textos == ["%0.2f" % float(v) for v in valores]
+
+
+def test_traceback_names_the_builder_source_file():
+    xml = SimpleNamespace()   # no PuenteTermico method
+    with pytest.raises(AttributeError) as info:
+        ei.getPuentesTermicos(xml, [("P", None, "T", 1.0, 2.0, "")])
+    marcos = traceback.extract_tb(info.value.__traceback__)
+    assert [(m.filename, m.name) for m in marcos][-1] == \
+        ("src/emisorInforme/envolvente.cpp", "getPuentesTermicos")
