@@ -1,5 +1,7 @@
 #include "pyutil/errors.h"
 
+#include <frameobject.h>  // PyFrame_New: not in Python.h since 3.11
+
 #include <exception>
 #include <new>
 #include <typeinfo>
@@ -44,6 +46,31 @@ PyObject* builtin_class(nb::exception_type type) {
   }
 }
 
+// One traceback entry (file, function, line) for C++ code on the error
+// being raised, through the public API only: an empty code object that
+// names the place (its first line is `line`, which a fresh frame reports),
+// a frame of it, and PyTraceBack_Here.  The error is set aside while they
+// are made, since decoding the file name may run Python code; if making
+// them fails, the error goes on without the entry.
+void add_traceback_entry(const char* file, const char* function, int line) noexcept {
+  PyObject *type = nullptr, *value = nullptr, *tb = nullptr;
+  PyErr_Fetch(&type, &value, &tb);
+  PyFrameObject* frame = nullptr;
+  if (PyObject* globals = PyDict_New()) {
+    if (PyCodeObject* code = PyCode_NewEmpty(file, function, line)) {
+      frame = PyFrame_New(PyThreadState_Get(), code, globals, nullptr);
+      Py_DECREF(code);
+    }
+    Py_DECREF(globals);
+  }
+  PyErr_Clear();
+  PyErr_Restore(type, value, tb);
+  if (frame) {
+    PyTraceBack_Here(frame);
+    Py_DECREF(frame);
+  }
+}
+
 }  // namespace
 
 void set_caught_error() noexcept {
@@ -74,11 +101,9 @@ void register_cast_error_translator() {
   });
 }
 
-// _PyTraceback_Add is the interpreter's private helper for traceback
-// entries of C code (3.11); an interpreter upgrade must check it is there.
 nb::object caught_exception(const char* file, const char* function, int line) noexcept {
   set_caught_error();
-  if (function) _PyTraceback_Add(function, file, line);
+  if (function) add_traceback_entry(file, function, line);
   return fetch_exception();
 }
 
@@ -99,10 +124,13 @@ void raise_looked_up(nb::handle cls, nb::handle args, PyObject* fallback, nb::ha
 
 void rethrow_with_frame(nb::python_error& e, const char* file, const char* function, int line) {
   e.restore();
-  _PyTraceback_Add(function, file, line);
+  add_traceback_entry(file, function, line);
   throw nb::python_error();
 }
 
+// The handled-exception calls are 3.11's; 3.10 has the triple of
+// sys.exc_info() instead.
+#if PY_VERSION_HEX >= 0x030B0000
 HandledException::HandledException(nb::handle exc) : previous_(PyErr_GetHandledException()) {
   PyErr_SetHandledException(exc.is_none() ? nullptr : exc.ptr());
 }
@@ -111,5 +139,33 @@ HandledException::~HandledException() {
   PyErr_SetHandledException(previous_);
   Py_XDECREF(previous_);
 }
+#else
+namespace {
+void set_handled(PyObject* exc) {  // borrowed; nullptr for none
+  if (!exc) {
+    PyErr_SetExcInfo(nullptr, nullptr, nullptr);
+    return;
+  }
+  PyObject* type = reinterpret_cast<PyObject*>(Py_TYPE(exc));
+  Py_INCREF(type);
+  Py_INCREF(exc);
+  PyErr_SetExcInfo(type, exc, PyException_GetTraceback(exc));  // steals all three
+}
+}  // namespace
+
+HandledException::HandledException(nb::handle exc) : previous_(nullptr) {
+  PyObject *type = nullptr, *tb = nullptr;
+  PyErr_GetExcInfo(&type, &previous_, &tb);
+  Py_XDECREF(type);
+  Py_XDECREF(tb);
+  if (previous_ == Py_None) Py_CLEAR(previous_);
+  set_handled(exc.is_none() ? nullptr : exc.ptr());
+}
+
+HandledException::~HandledException() {
+  set_handled(previous_);
+  Py_XDECREF(previous_);
+}
+#endif
 
 }  // namespace quirova::py

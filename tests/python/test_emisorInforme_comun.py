@@ -2,6 +2,7 @@
 identical to the interpreter's "%0.2f", and tracebacks that name the C++
 source a failure passed through."""
 import math
+import os
 import random
 import traceback
 from types import SimpleNamespace
@@ -9,6 +10,7 @@ from types import SimpleNamespace
 import pytest
 
 from Quirova import emisorInforme as ei
+from modulos import ROOT
 
 
 def dos_decimales(valores):
@@ -77,3 +79,8 @@ def test_traceback_names_the_builder_source_file():
     marcos = traceback.extract_tb(info.value.__traceback__)
     assert [(m.filename, m.name) for m in marcos][-1] == \
         ("src/emisorInforme/envolvente.cpp", "getPuentesTermicos")
+    # The line is one of the builder's own in that file.
+    with open(os.path.join(ROOT, marcos[-1].filename), encoding="utf-8") as f:
+        lineas = f.read().splitlines()
+    assert 0 < marcos[-1].lineno <= len(lineas)
+    assert "QUIROVA_FRAME(e)" in lineas[marcos[-1].lineno - 1]
