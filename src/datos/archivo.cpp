@@ -17,7 +17,7 @@ namespace qp = quirova::py;
 nb::object file_path(nb::handle path, const char* what) {
   PyObject* o = path.ptr();
   if (PyUnicode_Check(o) || PyBytes_Check(o)) return nb::borrow(path);
-  if (!nb::hasattr(nb::handle(reinterpret_cast<PyObject*>(Py_TYPE(o))), "__fspath__")) {
+  if (!qp::has_attr(nb::handle(reinterpret_cast<PyObject*>(Py_TYPE(o))), "__fspath__")) {
     PyErr_Format(PyExc_TypeError, "%s must be a path (str, bytes or os.PathLike object), not %.200s",
                  what, Py_TYPE(o)->tp_name);
     throw nb::python_error();

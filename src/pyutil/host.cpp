@@ -192,10 +192,8 @@ nb::object from_import(const char* module, const char* name) {
   return nb::steal(v);
 }
 
-nb::object builtin_or(const char* name, nb::handle fallback) {
-  nb::object builtins = nb::module_::import_("builtins");
-  if (nb::hasattr(builtins, name)) return builtins.attr(name);
-  return nb::borrow(fallback);
+nb::object builtin_or(Literal name, nb::handle fallback) {
+  return attr_or(nb::module_::import_("builtins"), name, fallback);
 }
 
 nb::object path_join(std::initializer_list<nb::handle> parts) {
@@ -206,6 +204,25 @@ nb::object attr(nb::handle obj, Literal name) {
   PyObject* r = PyObject_GetAttr(obj.ptr(), intern(name));
   if (!r) throw nb::python_error();
   return nb::steal(r);
+}
+
+nb::object attr_or(nb::handle obj, Literal name, nb::handle fallback) {
+  PyObject* r = PyObject_GetAttr(obj.ptr(), intern(name));
+  if (r) return nb::steal(r);
+  if (!PyErr_ExceptionMatches(PyExc_AttributeError)) throw nb::python_error();
+  PyErr_Clear();
+  return nb::borrow(fallback);
+}
+
+bool has_attr(nb::handle obj, Literal name) {
+  PyObject* r = PyObject_GetAttr(obj.ptr(), intern(name));
+  if (r) {
+    Py_DECREF(r);
+    return true;
+  }
+  if (!PyErr_ExceptionMatches(PyExc_AttributeError)) throw nb::python_error();
+  PyErr_Clear();
+  return false;
 }
 
 nb::object attr(nb::handle obj, nb::handle name) {

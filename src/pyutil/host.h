@@ -61,7 +61,7 @@ nb::object from_import(const char* module, const char* name);
 // The built-in name `name` if the host defined it (the host may put names
 // in the interpreter's built-in namespace before it imports a module), else
 // `fallback`.
-nb::object builtin_or(const char* name, nb::handle fallback);
+nb::object builtin_or(Literal name, nb::handle fallback);
 
 // os.path.join(*parts)
 nb::object path_join(std::initializer_list<nb::handle> parts);
@@ -72,6 +72,16 @@ nb::object attr(nb::handle obj, Literal name);
 // obj.<name> for a name known only at run time (a str; TypeError for
 // anything else, as getattr() says it).
 nb::object attr(nb::handle obj, nb::handle name);
+
+// hasattr(obj, name), as the interpreter's: false when reading the
+// attribute raises AttributeError (or a subclass); any other exception
+// the lookup raises propagates.  Every presence test on a host object is
+// this one.
+bool has_attr(nb::handle obj, Literal name);
+
+// getattr(obj, name, fallback): `fallback` only when the lookup raises
+// AttributeError; any other exception propagates.
+nb::object attr_or(nb::handle obj, Literal name, nb::handle fallback);
 
 // obj.name = value
 void set_attr(nb::handle obj, Literal name, nb::handle value);

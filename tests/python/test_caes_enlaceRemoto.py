@@ -565,6 +565,24 @@ def test_failures_are_reported_in_a_dialog(modulo, gestion, tmp_path, dialogos, 
         assert len(gestion.recibidas) == antes  # nothing sent without its file
 
 
+class ItemsQueFalla(dict):
+    """A form whose `items` cannot be read for a reason other than its absence."""
+    @property
+    def items(self):
+        raise RuntimeError("items roto")
+
+
+def test_a_presence_test_lets_through_what_is_no_attribute_error(modulo, gestion, dialogos,
+                                                                 salida):
+    # As the interpreter's hasattr: only AttributeError means "absent"; any
+    # other error is the call's failure, not a form read some other way.
+    antes = len(gestion.recibidas)
+    assert modulo.conexion(ItemsQueFalla(a="b"), gestion.url + "/", {}, "") is None
+    assert salida.lineas() == ["items roto"]
+    un_dialogo_de_error(dialogos, "items roto")
+    assert len(gestion.recibidas) == antes
+
+
 @pytest.mark.parametrize("variable, confiado", [
     ("REQUESTS_CA_BUNDLE", True),   # what requests reads, in this order
     ("CURL_CA_BUNDLE", True),

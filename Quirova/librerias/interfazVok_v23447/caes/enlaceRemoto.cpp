@@ -68,7 +68,7 @@ std::string utf8(nb::handle v) {
 std::vector<qh::Field> campos_formulario(nb::handle dicc) {
   std::vector<qh::Field> campos;
   if (dicc.is_none()) return campos;
-  nb::object pares = nb::hasattr(dicc, "items") ? qp::call_method(dicc, "items") : nb::borrow(dicc);
+  nb::object pares = qp::has_attr(dicc, "items") ? qp::call_method(dicc, "items") : nb::borrow(dicc);
   for (nb::handle par : qp::iterate(pares)) {
     nb::object clave = par[0], valor = par[1];
     const std::string nombre = utf8(clave);
@@ -387,7 +387,7 @@ nb::object conexion(const Modulo& mod, nb::handle dicc, nb::handle direccionUrl,
   }
   // The Authorization value is as secret as the settings.
   std::vector<nb::object> secretos = mod.secretos();
-  if (!headers.is_none() && nb::hasattr(headers, "items")) {
+  if (!headers.is_none() && qp::has_attr(headers, "items")) {
     for (nb::handle par : qp::iterate(qp::call_method(headers, "items"))) {
       nb::object nombre = Modulo::como_texto(par[0]);
       if (!qp::equal(qp::call_method(nombre, "lower"), qp::text("authorization"))) continue;

@@ -30,7 +30,7 @@ void construct(nb::handle cls, nb::handle campos) {
     if (PyErr_ExceptionMatches(PyExc_AttributeError)) {
       PyErr_Clear();
       PyErr_Format(PyExc_TypeError, "%s() argument after ** must be a mapping, not %s",
-                   nb::str(nb::getattr(cls, "__name__", nb::str("?"))).c_str(),
+                   nb::str(qp::attr_or(cls, "__name__", qp::text("?"))).c_str(),
                    Py_TYPE(campos.ptr())->tp_name);
     }
     throw nb::python_error();
@@ -127,8 +127,8 @@ void guarda_informacion(nb::handle directorioComplemento, nb::handle nombreJson,
   } catch (nb::python_error& e) {
     // Opening the new file failed because of the folder: name the file
     // the caller asked for, as opening it directly would.
-    if (e.matches(PyExc_OSError) && !nb::getattr(e.value(), "filename", nb::none()).is_none() &&
-        nb::getattr(e.value(), "filename2", nb::none()).is_none())
+    if (e.matches(PyExc_OSError) && !qp::attr_or(e.value(), "filename", nb::none()).is_none() &&
+        qp::attr_or(e.value(), "filename2", nb::none()).is_none())
       qp::set_attr(e.value(), "filename", destino);
     throw;
   }
