@@ -385,7 +385,7 @@ def test_climate_tables_still_load_any_pickle_as_latin1(tmp_path):
         from Quirova.librerias.interfazVok_v23447.ISO52016 import climasCargados as c
         print(repr((c.climas, c.valoresMensuales)))
     """, env={"QUIROVA_RUTA_ACTUAL": str(tmp_path)}).stdout.strip()
-    assert out == "(OrderedDict([('a', 1)]), '\\x80')"
+    assert out == repr((collections.OrderedDict(a=1), "\x80"))
 
 
 # -- data files when the host replaced library functions ---------------------------------

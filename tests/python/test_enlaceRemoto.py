@@ -369,12 +369,15 @@ def test_tls_peer_is_verified_against_what_the_url_opener_trusts(certificado, va
             monkeypatch.setenv(variable, str(carpeta))
         elif variable:
             monkeypatch.setenv(variable, certificado[0])
+        # The oracle: the URL opener as a fresh interpreter's first urlopen
+        # builds it (urlopen's shared opener keeps the trust of its first use).
+        abre = urllib.request.build_opener().open
         if confiado:
-            assert urllib.request.urlopen(s.url + "/datos").read() == b"[4]"  # the oracle
+            assert abre(s.url + "/datos").read() == b"[4]"
             assert REMOTO.descargaDatosEnJSONDelServidor(s.url, "datos") == [4]
         else:
             with pytest.raises(urllib.error.URLError):
-                urllib.request.urlopen(s.url + "/datos")
+                abre(s.url + "/datos")
             with pytest.raises(urllib.error.URLError) as e:
                 REMOTO.descargaDatosEnJSONDelServidor(s.url, "datos")
             assert "certificate" in e.value.reason.lower()
