@@ -98,8 +98,8 @@ void getIdentificacionEdificio(nb::handle xml, nb::handle objEdificio, nb::handl
 
 void getDatosPersonalizados(nb::handle xml) try {
   nb::str fecha = une_fecha(qp::call(global("getFechaActualConFormatoAdecuado")), 3, true);
-  qp::call(qp::attr(xml, "DatosPersonalizados"), {},
-           {{"Aplicacion", qp::text("VOKA")}, {"FechaGeneracion", fecha}});
+  qp::method(xml, "DatosPersonalizados")(
+      {}, {{"Aplicacion", qp::text("VOKA")}, {"FechaGeneracion", fecha}});
 } catch (nb::python_error& e) {
   QUIROVA_FRAME(e);
 }
@@ -114,8 +114,8 @@ void getPruebasComprobacionesInspecciones(nb::handle xml, nb::handle configuraci
     caught_exception();
     fechaVisita = qp::text("-");
   }
-  qp::call(qp::attr(xml, "PruebasComprobacionesInspecciones"), {},
-           {{"FechaVisita", fechaVisita}, {"Datos", datos}});
+  qp::method(xml, "PruebasComprobacionesInspecciones")(
+      {}, {{"FechaVisita", fechaVisita}, {"Datos", datos}});
 } catch (nb::python_error& e) {
   QUIROVA_FRAME(e);
 }

@@ -67,7 +67,7 @@ void getNotasCalificacion(nb::handle xml, nb::handle objEdificio) try {
   if (calificada("ddaBrutaRef_nota"))
     letra("CalificacionDemanda", "Refrigeracion", "ddaBrutaRef_nota");
   if (sin_calificar("ddaBrutaCal_nota") && sin_calificar("ddaBrutaRef_nota"))
-    qp::call(qp::attr(xml, "CalificacionDemanda"));
+    qp::method(xml, "CalificacionDemanda")();
   if (calificada("ddaBrutaCal_nota")) escala("EscalaDemandaCalefaccion", kCalefaccion);
   if (calificada("ddaBrutaRef_nota")) escala("EscalaDemandaRefrigeracion", kRefrigeracion);
 

@@ -215,7 +215,7 @@ nb::object emisorInforme(nb::handle filename, nb::handle objEdificio, nb::handle
     seccion("No se han generado los datos personalizados porque faltan o son incorrectos",
             "getDatosPersonalizados", [&](nb::handle f) { return qp::call(f, {xml}); });
     informe.paso("No se ha podido grabar el archivo .xml",
-                 [&]() { qp::call(qp::attr(xml, "grabaArchivo"), {salida}); });
+                 [&]() { qp::method(xml, "grabaArchivo")({salida}); });
   } catch (...) {
     informe.fallo_general();
   }

@@ -10,14 +10,14 @@ bool es_lista_vacia(nb::handle v) { return qp::equal(v, nb::list()); }
 
 void getCerramientosOpacos(nb::handle xml, nb::handle cerramientos) try {
   if (es_lista_vacia(cerramientos)) {
-    qp::call(qp::attr(xml, "CerramientoOpaco"), {},
-             {{"Nombre", qp::text(kValorVacioTexto)},
-              {"Tipo", qp::text("Adiabatico")},
-              {"Superficie", valor_vacio()},
-              {"Orientacion", qp::text("Vertical")},
-              {"Transmitancia", valor_vacio()},
-              {"ModoDeObtencion", qp::text("PorDefecto")},
-              {"Capas", nb::list()}});
+    qp::method(xml, "CerramientoOpaco")(
+        {}, {{"Nombre", qp::text(kValorVacioTexto)},
+             {"Tipo", qp::text("Adiabatico")},
+             {"Superficie", valor_vacio()},
+             {"Orientacion", qp::text("Vertical")},
+             {"Transmitancia", valor_vacio()},
+             {"ModoDeObtencion", qp::text("PorDefecto")},
+             {"Capas", nb::list()}});
     return;
   }
   for (nb::handle c : qp::iterate(cerramientos)) {
@@ -51,15 +51,15 @@ void getCerramientosOpacos(nb::handle xml, nb::handle cerramientos) try {
 
 void getHuecosyLucernarios(nb::handle xml, nb::handle huecos) try {
   if (es_lista_vacia(huecos)) {
-    qp::call(qp::attr(xml, "Hueco"), {},
-             {{"Nombre", qp::text(kValorVacioTexto)},
-              {"Tipo", qp::text("Hueco")},
-              {"Superficie", valor_vacio()},
-              {"Transmitancia", valor_vacio()},
-              {"FactorSolar", valor_vacio()},
-              {"ModoDeObtencionTransmitancia", qp::text("Estimado")},
-              {"ModoDeObtencionFactorSolar", qp::text("Estimado")},
-              {"Orientacion", qp::text("Norte")}});
+    qp::method(xml, "Hueco")(
+        {}, {{"Nombre", qp::text(kValorVacioTexto)},
+             {"Tipo", qp::text("Hueco")},
+             {"Superficie", valor_vacio()},
+             {"Transmitancia", valor_vacio()},
+             {"FactorSolar", valor_vacio()},
+             {"ModoDeObtencionTransmitancia", qp::text("Estimado")},
+             {"ModoDeObtencionFactorSolar", qp::text("Estimado")},
+             {"Orientacion", qp::text("Norte")}});
     return;
   }
   for (nb::handle h : qp::iterate(huecos)) {

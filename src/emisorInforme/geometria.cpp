@@ -70,15 +70,15 @@ void getDatosGeneralesYGeometria(nb::handle xml, nb::handle objEdificio) try {
   }
   nb::object enteros[8];
   for (int i = 0; i < 8; ++i) enteros[i] = porcentaje_entero(pct[i]);
-  qp::call(qp::attr(xml, "PorcentajeSuperficieAcristalada"), {},
-           {{orientaciones[0][0], enteros[0]},
-            {orientaciones[1][0], enteros[1]},
-            {orientaciones[2][0], enteros[2]},
-            {orientaciones[3][0], enteros[3]},
-            {orientaciones[4][0], enteros[4]},
-            {orientaciones[5][0], enteros[5]},
-            {orientaciones[6][0], enteros[6]},
-            {orientaciones[7][0], enteros[7]}});
+  qp::method(xml, "PorcentajeSuperficieAcristalada")(
+      {}, {{orientaciones[0][0], enteros[0]},
+           {orientaciones[1][0], enteros[1]},
+           {orientaciones[2][0], enteros[2]},
+           {orientaciones[3][0], enteros[3]},
+           {orientaciones[4][0], enteros[4]},
+           {orientaciones[5][0], enteros[5]},
+           {orientaciones[6][0], enteros[6]},
+           {orientaciones[7][0], enteros[7]}});
 } catch (nb::python_error& e) {
   QUIROVA_FRAME(e);
 }

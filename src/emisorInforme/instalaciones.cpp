@@ -84,15 +84,15 @@ void getGeneradoreTermicos(nb::handle xml, nb::handle instalaciones, nb::handle 
     if (!metodo) continue;
 
     nb::float_ cien(100.0);
-    qp::call(qp::attr(xml, *metodo), {},
-             {{"Nombre", qp::attr(inst, "nombre")},
-              {"Tipo", qp::attr(inst, "generador")},
-              {"PotenciaNominal", potenciaNominal},
-              {"RendimientoNominal", rendimientoNominal},
-              {"RendimientoEstacional",
-               dos_decimales(true_divide(qp::attr(inst, "rendimiento"), cien))},
-              {"VectorEnergetico", vector},
-              {"ModoDeObtencion", modo_obtencion(qp::attr(inst, "modoObtencion"))}});
+    qp::method(xml, *metodo)(
+        {}, {{"Nombre", qp::attr(inst, "nombre")},
+             {"Tipo", qp::attr(inst, "generador")},
+             {"PotenciaNominal", potenciaNominal},
+             {"RendimientoNominal", rendimientoNominal},
+             {"RendimientoEstacional",
+              dos_decimales(true_divide(qp::attr(inst, "rendimiento"), cien))},
+             {"VectorEnergetico", vector},
+             {"ModoDeObtencion", modo_obtencion(qp::attr(inst, "modoObtencion"))}});
   }
 } catch (nb::python_error& e) {
   QUIROVA_FRAME(e);
@@ -104,7 +104,7 @@ void getGeneradores(nb::handle xml, nb::handle objEdificio) try {
   };
   if (es_lista_vacia(listado("calefaccion")) && es_lista_vacia(listado("refrigeracion")) &&
       es_lista_vacia(listado("ACS"))) {
-    qp::call(qp::attr(xml, "datosInstalacionesTermicas"));
+    qp::method(xml, "datosInstalacionesTermicas")();
     return;
   }
   for (const auto& [servicio, contador] :
@@ -123,11 +123,11 @@ void getTorresRefrigeracion(nb::handle xml, nb::handle datosTorresRefrigeracion)
   ListaOpciones tipos("listadoOpcionesTorreDeRefrigeracion");
   for (nb::handle torre : qp::iterate(datosTorresRefrigeracion)) {
     nb::object tipo = tipos.texto(qp::item(torre, 3));
-    qp::call(qp::attr(xml, "TorreRefrigeracion"), {},
-             {{"Nombre", qp::item(torre, 0)},
-              {"Tipo", tipo},
-              {"ServicioAsociado", qp::text("Refrigeración")},
-              {"ConsumoDeEnergia", dos_decimales_de_float(qp::item(torre, 2))}});
+    qp::method(xml, "TorreRefrigeracion")(
+        {}, {{"Nombre", qp::item(torre, 0)},
+             {"Tipo", tipo},
+             {"ServicioAsociado", qp::text("Refrigeración")},
+             {"ConsumoDeEnergia", dos_decimales_de_float(qp::item(torre, 2))}});
   }
 } catch (nb::python_error& e) {
   QUIROVA_FRAME(e);
@@ -161,11 +161,11 @@ void getVentiladoresyBombas(nb::handle xml, nb::handle datosVentiladores,
     }
     nb::object tipo = tipos->texto(qp::item(registro, 3));
     nb::object servicio = servicios->texto(qp::item(registro, 12));
-    qp::call(qp::attr(xml, "VentilacionYBombeo"), {},
-             {{"Nombre", qp::item(registro, 0)},
-              {"Tipo", tipo},
-              {"ServicioAsociado", servicio},
-              {"ConsumoDeEnergia", dos_decimales_de_float(qp::item(registro, 2))}});
+    qp::method(xml, "VentilacionYBombeo")(
+        {}, {{"Nombre", qp::item(registro, 0)},
+             {"Tipo", tipo},
+             {"ServicioAsociado", servicio},
+             {"ConsumoDeEnergia", dos_decimales_de_float(qp::item(registro, 2))}});
   }
 } catch (nb::python_error& e) {
   QUIROVA_FRAME(e);

@@ -134,13 +134,13 @@ void getConsumo(nb::handle xml, nb::handle objEdificio) try {
     nb::str combustible = &fila.combustible == &kElectrica
                               ? sistema_electrico(extrapeninsular, [&] { return provincia; })
                               : qp::text(fila.combustible.vector);
-    qp::call(qp::attr(xml, "ConsumoEnergiaFinal"), {},
-             {{"Combustible", combustible},
-              {"Global", texto[0]},
-              {"Calefaccion", texto[1]},
-              {"Refrigeracion", texto[2]},
-              {"ACS", texto[3]},
-              {"Iluminacion", texto[4]}});
+    qp::method(xml, "ConsumoEnergiaFinal")(
+        {}, {{"Combustible", combustible},
+             {"Global", texto[0]},
+             {"Calefaccion", texto[1]},
+             {"Refrigeracion", texto[2]},
+             {"ACS", texto[3]},
+             {"Iluminacion", texto[4]}});
   }
 
   nb::object resultados = qp::attr(objEdificio, "datosResultados");

@@ -29,6 +29,7 @@
 #include <cstddef>
 #include <initializer_list>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace quirova::py {
@@ -149,9 +150,41 @@ nb::object call(nb::handle fn, std::initializer_list<nb::handle> args = {}, Kws 
 nb::object call(nb::handle fn, std::initializer_list<nb::handle> args, const KwList& kw);
 
 // obj.name(*args, **kw): the method looked up on the object as obj.name
-// would find it, called without making a bound method first.
+// would find it, called without making a bound method first.  The lookup
+// comes after the arguments (see the order of a call below): for
+// arguments that are values already.
 nb::object call_method(nb::handle obj, Literal name, std::initializer_list<nb::handle> args = {},
                        Kws kw = {});
+
+// The order of a call.  In `obj.M(a=f(x), b=g(y))` the interpreter reads
+// obj.M first and then evaluates f(x), then g(y); when the lookup and a
+// value both fail, the lookup's exception is the one raised.  In C++ the
+// arguments of one call are evaluated in an order the compiler chooses
+// (GCC often takes the last first), so in
+//   qp::call(qp::attr(xml, "M"), {}, {{"a", f(x)}})
+// f(x) may run before the lookup.  The rule, for every call whose
+// argument values are computed in the call:
+//   qp::method(xml, "M")({}, {{"a", f(x)}, {"b", g(y)}});
+// (C++17 evaluates the callee of a call before its arguments), or the
+// callable read in a statement of its own before the values.  Inside one
+// braced list the values are evaluated left to right; positional and
+// keyword values computed in the same call are not ordered against each
+// other, so at most one of the two lists computes.  Values that an earlier
+// step of the algorithm computes are computed in earlier statements, before
+// the lookup, as the interpreter would.
+class Callable {
+ public:
+  explicit Callable(nb::object fn) : fn_(std::move(fn)) {}
+  nb::object operator()(std::initializer_list<nb::handle> args = {}, Kws kw = {}) const {
+    return call(fn_, args, kw);
+  }
+
+ private:
+  nb::object fn_;
+};
+
+// obj.name, read now, to be called: qp::method(xml, "Hueco")({}, {...}).
+inline Callable method(nb::handle obj, Literal name) { return Callable(attr(obj, name)); }
 
 // fn(*args, **kwargs) for a tuple `args` and a dict `kwargs` the caller
 // already holds (a function passing on what it was given); a null

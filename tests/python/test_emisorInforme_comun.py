@@ -84,3 +84,56 @@ def test_traceback_names_the_builder_source_file():
         lineas = f.read().splitlines()
     assert 0 < marcos[-1].lineno <= len(lineas)
     assert "QUIROVA_FRAME(e)" in lineas[marcos[-1].lineno - 1]
+
+
+class SinMetodos(object):
+    """A document that has none of the section methods."""
+
+    def __getattr__(self, nombre):
+        raise AttributeError(nombre)
+
+
+def _generador(**kw):
+    datos = dict(nombre="G1", generador="Caldera", combustible=u"Gas Natural", potencia=24,
+                 rendimientoNominal=95, rendimiento=92, modoObtencion="Conocidas")
+    datos.update(kw)
+    return SimpleNamespace(**datos)
+
+
+def _hueco_que_falla():
+    def falla():
+        raise ZeroDivisionError("U del hueco")
+    return SimpleNamespace(__tipo__="HuecoConocidas", orientacion="Sur", descripcion="H1",
+                           tipo="Hueco", superficie=1.5, calculoUhueco=falla,
+                           calculoFShueco=falla)
+
+
+# Each call hands the document a record one of whose values fails to convert
+# inside the document call itself.
+LLAMADAS_QUE_FALLAN_DOS_VECES = [
+    ("TorreRefrigeracion", lambda xml: ei.getTorresRefrigeracion(xml, [["T1", "", "x", 0]])),
+    ("VentilacionYBombeo", lambda xml: ei.getVentiladoresyBombas(
+        xml, [["V1", "ventiladores", "x", 0] + ["x%d" % i for i in range(4, 12)] + [0]], [])),
+    ("GeneradorDeCalefaccion", lambda xml: ei.getGeneradoreTermicos(
+        xml, [_generador(rendimiento="x")], 1,
+        SimpleNamespace(datosIniciales=SimpleNamespace(provincia="Madrid",
+                                                       extrapeninsular=False)))),
+    ("CerramientoOpaco", lambda xml: ei.getCerramientosOpacos(xml, [SimpleNamespace(
+        tipo=u"Ninguno", orientacion="Sur", nombre="C1", enContactoCon="aire",
+        superficieBruta=10, U=0.5, modoObtencion="Conocidas")])),
+    ("Hueco", lambda xml: ei.getHuecosyLucernarios(xml, [_hueco_que_falla()])),
+    ("PuenteTermico", lambda xml: ei.getPuentesTermicos(xml, [("P1", None, "T", "x", 2.0, "")])),
+    ("CondicionesFuncionamientoyOcupacion", lambda xml: ei.getCondicionesFuncionamientoyOcupacion(
+        xml, SimpleNamespace(programa="Residencial",
+                             subgrupos=[SimpleNamespace(nombre="Z1", superficie="x")]))),
+]
+
+
+@pytest.mark.parametrize("metodo, llamada", LLAMADAS_QUE_FALLAN_DOS_VECES,
+                         ids=[m for m, _ in LLAMADAS_QUE_FALLAN_DOS_VECES])
+def test_the_method_is_looked_up_before_its_values(metodo, llamada):
+    # As xml.M(a=f(x)) in the interpreter: M is read first, so when both the
+    # lookup and a value fail, the lookup's error is the one raised.
+    with pytest.raises(AttributeError) as info:
+        llamada(SinMetodos())
+    assert str(info.value) == metodo
