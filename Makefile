@@ -13,29 +13,45 @@ SHARED    ?= $(abspath $(CURDIR)/../shared)
 
 DEB_PACKAGES := python3 python3-dev python3-venv python3-numpy python3-wxgtk4.0 \
                 python3-lxml python3-matplotlib python3-django-oauth-toolkit openssl \
-                libcurl4-openssl-dev cmake make g++ clang libclang-rt-14-dev \
+                libcurl4-openssl-dev cmake make g++ clang libclang-rt-dev \
                 libgtest-dev libbenchmark-dev xvfb xauth strace \
                 nginx-light tinyproxy python3-requests
-PIP_PACKAGES := nanobind==3.1.0 pytest scikit-build-core
+NANOBIND_VERSION := 3.1.0
+PIP_PACKAGES := nanobind==$(NANOBIND_VERSION) pytest scikit-build-core
 # The type check of the stubs and the reference manual (`make docs`).
 PIP_PACKAGES += mypy==1.19.1 sphinx==7.2.6 myst-parser==3.0.1 latex2mathml==3.77.0
 
 # Virtual screen for everything that opens wx windows.  -noreset: the server
 # otherwise resets whenever its last client leaves, and a connection made
 # during the reset can fail.
-XVFB := xvfb-run -a -s "-screen 0 1280x1024x24 -noreset"
+# The search for a free display starts at XVFB_FIRST (a system of another
+# release shares this machine's abstract X sockets, not its lock files).
+XVFB_FIRST ?= 99
+XVFB := xvfb-run -a -n $(XVFB_FIRST) -s "-screen 0 1280x1024x24 -noreset"
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
 export QUIROVA_SHARED := $(SHARED)
 
 .PHONY: all deps venv build test test-cpp test-python test-sanitize test-fuzz fuzz fuzz-build demo install \
-        wheel clean bench docs
+        wheel clean bench docs test-debian13
 
 all: build
 
+# The CPython 3 build needs CPython 3.10 or later (nanobind 3): said before
+# anything else is installed.
+PY_MIN := 3.10
+define check_python
+	@[ -x $(SYSPY) ] || { echo "Installing Debian's python3"; $(SUDO) apt-get update -qq && \
+	  DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y -qq python3 >/dev/null; }
+	@$(SYSPY) -c 'import sys; sys.exit(sys.version_info[:2] < tuple(map(int, "$(PY_MIN)".split("."))))' || \
+	  { echo "Quirova's modules need CPython $(PY_MIN) or later (nanobind $(NANOBIND_VERSION) supports no older one);" \
+	    "$(SYSPY) is CPython $$($(SYSPY) -c 'import platform; print(platform.python_version())')." >&2; exit 1; }
+endef
+
 # Debian packages: install only what is missing.
 $(VENV)/.deb-stamp: Makefile
+	$(check_python)
 	@missing=""; for p in $(DEB_PACKAGES); do \
 	  dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q "ok installed" || missing="$$missing $$p"; \
 	done; \
@@ -122,6 +138,15 @@ test-fuzz: fuzz-build
 	$(call run_fuzz,$(FUZZ_SHORT))
 
 test: test-cpp docs test-python test-fuzz test-sanitize
+
+# `make test` from a copy of this checkout inside a Debian 13 system
+# (CPython 3.13, numpy 2, wxPython 4.2.3, libcurl 8, g++ 14, clang 19),
+# made by debootstrap in $(SYSTEMS)/debian13 and reused on the next run
+# (tools/sistema_debian.sh: own mount namespace, this machine's CA bundle
+# trusted, no service started by an install).
+SYSTEMS := $(BUILD)/sistemas
+test-debian13:
+	$(SUDO) tools/sistema_debian.sh trixie $(SYSTEMS)/debian13 $(SHARED) make test XVFB_FIRST=300
 
 # The certificates and rating labels of the demo stay in $(BUILD)/demo.
 demo: build
