@@ -160,6 +160,25 @@ std::string base_name(const std::string& path);
 // host name is left for libcurl's IDN conversion.  Pure.
 std::string requote_url(std::string_view url);
 
+// A URL split as urllib3's parse_url splits it (requests prepares every
+// http URL with it): `parsed` false where parse_url raises
+// LocationParseError (an authority whose host is neither a registered name
+// of letters, digits, "%XX" escapes and the like, nor an IPv4 address, nor
+// a bracketed IPv6 address with an optional zone; a port of more than five
+// digits, or above 65535).  A URL without "scheme:" or a leading "/" is
+// read as an authority first ("host/path" gives the host "host").  `scheme`
+// is lower-cased; `host` is the authority after its last "@" and before the
+// port, empty when there is no authority; `port` -1 when none is given.
+// Non-ASCII host names are left to the IDN conversion.  Pure.
+struct Urllib3Url {
+  bool parsed = false;
+  bool has_scheme = false;
+  std::string scheme;
+  std::string host;
+  long port = -1;
+};
+Urllib3Url parse_url_urllib3(std::string_view url);
+
 // requests' own no_proxy rule, taken before the interpreter's
 // proxy_bypass: `no_proxy` is a comma-separated list (spaces removed,
 // empty entries skipped).  For a host that inet_aton reads as an IPv4

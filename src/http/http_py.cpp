@@ -1,5 +1,7 @@
 #include "http/http_py.h"
 
+#include <cctype>
+
 #include "pyutil/errors.h"
 #include "pyutil/host.h"
 
@@ -56,46 +58,111 @@ void route_as_urlopen(Request& req) {
   req.ca_file = text_or_empty(qp::attr(paths, "cafile"), "ssl.get_default_verify_paths().cafile");
   req.ca_path = text_or_empty(qp::attr(paths, "capath"), "ssl.get_default_verify_paths().capath");
 
-  // Scheme and host as urllib.request.Request reads them; a URL it cannot
-  // read is left for the layer to refuse.
-  nb::object request;
-  try {
-    request = qp::call(qp::from_import("urllib.request", "Request"), {as_str(req.url)});
-  } catch (nb::python_error& e) {
-    if (!e.matches(PyExc_ValueError)) throw;
-    return;
-  }
+  // Scheme, host and selector as urllib.request.Request reads them; its
+  // ValueError for a URL without a scheme goes on.
+  nb::object request = qp::call(qp::from_import("urllib.request", "Request"), {as_str(req.url)});
   nb::object scheme = qp::attr(request, "type");
   nb::object host = qp::attr(request, "host");
-  // The opener's ProxyHandler: the entry of the request's own scheme.
-  nb::object proxy = proxy_for(qp::call(qp::from_import("urllib.request", "getproxies")), scheme);
-  if (!qp::truth(proxy)) return;
-  if (qp::truth(host) && qp::truth(qp::call(qp::from_import("urllib.request", "proxy_bypass"), {host})))
-    return;
-
-  nb::object parts = qp::call(qp::from_import("urllib.request", "_parse_proxy"), {proxy});
-  nb::object proxy_scheme = qp::item(parts, 0);
-  if (proxy_scheme.is_none()) proxy_scheme = scheme;
-  nb::object user = qp::item(parts, 1), password = qp::item(parts, 2);
-  nb::object unquote = qp::from_import("urllib.parse", "unquote");
-  const std::string hostport = text_or_empty(qp::call(unquote, {qp::item(parts, 3)}), "proxy host");
-  if (qp::truth(user) && qp::truth(password)) {
-    req.proxy_user = text_or_empty(qp::call(unquote, {user}), "proxy user");
-    req.proxy_password = text_or_empty(qp::call(unquote, {password}), "proxy password");
-  }
   const std::string type = text_or_empty(scheme, "URL scheme");
-  const std::string proxy_type = text_or_empty(proxy_scheme, "proxy scheme");
-  if (type == "https" || proxy_type == "http") {
-    req.proxy = "http://" + hostport;  // CONNECT for HTTPS
-  } else if (proxy_type == "https") {
-    req.proxy = "https://" + hostport;
-  } else {
-    raise_url_error("unknown url type: " + proxy_type);
+  if (type != "http" && type != "https") raise_url_error("unknown url type: " + type);
+  if (!qp::truth(host)) raise_url_error("no host given");
+
+  // The opener's ProxyHandler: the entry of the request's own scheme.
+  bool through_proxy = false;
+  nb::object proxy = proxy_for(qp::call(qp::from_import("urllib.request", "getproxies")), scheme);
+  if (qp::truth(proxy) &&
+      !qp::truth(qp::call(qp::from_import("urllib.request", "proxy_bypass"), {host}))) {
+    nb::object parts = qp::call(qp::from_import("urllib.request", "_parse_proxy"), {proxy});
+    nb::object proxy_scheme = qp::item(parts, 0);
+    if (proxy_scheme.is_none()) proxy_scheme = scheme;
+    nb::object user = qp::item(parts, 1), password = qp::item(parts, 2);
+    nb::object unquote = qp::from_import("urllib.parse", "unquote");
+    const std::string hostport = text_or_empty(qp::call(unquote, {qp::item(parts, 3)}), "proxy host");
+    const std::string proxy_type = text_or_empty(proxy_scheme, "proxy scheme");
+    if (type == "https" || proxy_type == "http") {
+      req.proxy = "http://" + hostport;  // CONNECT for HTTPS
+    } else if (proxy_type == "https") {
+      req.proxy = "https://" + hostport;
+    } else {
+      raise_url_error("unknown url type: " + proxy_type);
+    }
+    if (qp::truth(user) && qp::truth(password)) {
+      req.proxy_user = text_or_empty(qp::call(unquote, {user}), "proxy user");
+      req.proxy_password = text_or_empty(qp::call(unquote, {password}), "proxy password");
+    }
+    through_proxy = true;
+  }
+
+  // What the interpreter's HTTP client refuses before it connects: the
+  // server's "host[:port]" (straight to it, or through the proxy's
+  // tunnel) as http.client.HTTPConnection reads it (InvalidURL for a
+  // nonnumeric port or a control character in the host), then the request
+  // target (the full URL for a plain request through a proxy): InvalidURL
+  // for a control character or space; the server's name that cannot be put in IDNA
+  // form (UnicodeError) when it is looked up directly.
+  const bool absolute_target = through_proxy && type == "http";
+  if (!absolute_target) {
+    nb::object connection = qp::call(qp::from_import("http.client", "HTTPConnection"), {host});
+    // The resolver is given the name in IDNA form (UnicodeError for an
+    // empty label), unless the proxy's tunnel takes it.
+    if (!through_proxy) qp::call_method(qp::attr(connection, "host"), "encode", {nb::str("idna")});
+  }
+  nb::object target = qp::attr(request, absolute_target ? "full_url" : "selector");
+  const std::string target_text = text_or_empty(target, "request target");
+  const std::string line = target_text.empty() ? std::string("/") : target_text;
+  for (unsigned char c : line) {
+    if (c > 0x20 && c != 0x7f) continue;
+    nb::object invalid_url = qp::from_import("http.client", "InvalidURL");
+    nb::str message = nb::str("URL can't contain control characters. {} (found at least {})")
+                          .format(nb::repr(as_str(line)), nb::repr(as_str(std::string(1, (char)c))));
+    qp::raise_looked_up(invalid_url, nb::make_tuple(message), PyExc_ValueError, message);
   }
 }
 
+namespace {
+
+// requests' refusals before sending (PreparedRequest.prepare_url, then the
+// choice of a connection adapter), as ValueError with requests' own texts:
+// a scheme that is not http(s), a URL urllib3 cannot parse (a port that is
+// no port, a bracketed host that is no IPv6 address, ...), no scheme, no
+// host, a host starting with "*" or ".".  `url` is the URL as given, leading
+// white space removed; `prepared` the URL as requests would send it.
+void refuse_as_requests(const std::string& url, const std::string& prepared) {
+  auto lower_starts = [](const std::string& s, std::string_view head) {
+    if (s.size() < head.size()) return false;
+    for (size_t i = 0; i < head.size(); ++i)
+      if (std::tolower((unsigned char)s[i]) != head[i]) return false;
+    return true;
+  };
+  auto refuse = [](nb::object message) {
+    PyErr_SetObject(PyExc_ValueError, message.ptr());
+    throw nb::python_error();
+  };
+  nb::object shown = nb::repr(as_str(url));
+  if (url.find(':') != std::string::npos && !lower_starts(url, "http"))
+    refuse(nb::str("No connection adapters were found for {}").format(shown));
+  const Urllib3Url parts = parse_url_urllib3(url);
+  if (!parts.parsed) refuse(nb::str("Failed to parse: {}").format(as_str(url)));
+  if (parts.scheme.empty())
+    refuse(nb::str("Invalid URL {}: No scheme supplied. Perhaps you meant http://{}?")
+               .format(shown, as_str(url)));
+  if (parts.host.empty()) refuse(nb::str("Invalid URL {}: No host supplied").format(shown));
+  bool ascii = true;
+  for (unsigned char c : parts.host) ascii = ascii && c < 0x80;
+  if (ascii && (parts.host[0] == '*' || parts.host[0] == '.'))
+    refuse(nb::str("URL has an invalid label."));
+  if (!lower_starts(prepared, "http://") && !lower_starts(prepared, "https://"))
+    refuse(nb::str("No connection adapters were found for {}").format(nb::repr(as_str(prepared))));
+}
+
+}  // namespace
+
 void route_as_requests(Request& req) {
-  req.url = requote_url(req.url);
+  size_t start = 0;
+  while (start < req.url.size() && std::isspace((unsigned char)req.url[start])) ++start;
+  const std::string prepared = requote_url(req.url);
+  refuse_as_requests(req.url.substr(start), prepared);
+  req.url = prepared;
   req.accept_encoding = "gzip, deflate";
   nb::object url = as_str(req.url);
   nb::object parsed = qp::call(qp::from_import("urllib.parse", "urlparse"), {url});

@@ -6,8 +6,9 @@
 //   nb::bytes body = quirova::http::urlopen_read(url);   // GET, whole body
 //     // status outside 200..299 -> urllib.error.HTTPError (.code, .reason,
 //     //   .headers, .read() gives the error body)
-//     // no reply (refused, reset, TLS, bad URL...) -> urllib.error.URLError
-//     //   whose .reason is libcurl's text
+//     // no reply (refused, reset, TLS...) -> urllib.error.URLError
+//     //   whose .reason is libcurl's text; a URL the opener refuses ->
+//     //   the opener's own error (route_as_urlopen)
 //
 //   // any other mapping (the CAE client):
 //   try { qh::Response r = qh::perform_released(req); ... }
@@ -43,9 +44,27 @@ namespace nb = nanobind;
 // changes either between calls is followed.  Their own errors go on
 // (ValueError for a proxy URL without a host); a proxy of a scheme the
 // opener does not speak raises URLError("unknown url type: ...").
+// A URL the opener refuses before it connects raises here what the opener
+// raises, whatever the route: ValueError "unknown url type: '...'" (no
+// scheme) or "Invalid IPv6 URL" (urllib.request.Request's own), URLError
+// "unknown url type: <scheme>" (not http or https) or "no host given";
+// then, for what the interpreter's HTTP client would connect to itself
+// (the server, or the server behind the proxy's tunnel),
+// http.client.InvalidURL "nonnumeric port: '...'" or for a control
+// character in the host (HTTPConnection's own checks), and UnicodeError for
+// a name with an empty label (its IDNA form, when looked up directly);
+// last InvalidURL for a control character or space in the request target.
 void route_as_urlopen(Request& req);
 
 // The same for the requests library's rules (the CAE client):
+// - a URL requests refuses before sending raises ValueError with requests'
+//   own text (its InvalidURL, MissingSchema and InvalidSchema are
+//   ValueErrors): a scheme other than http or https ("No connection
+//   adapters were found for '...'"), one urllib3 cannot parse
+//   (parse_url_urllib3: "Failed to parse: ..."), no scheme ("Invalid URL
+//   '...': No scheme supplied. ..."), no host ("Invalid URL '...': No host
+//   supplied"), a host starting with "*" or "." ("URL has an invalid
+//   label.");
 // - the URL made fit to send as requests prepares it (requote_url);
 // - direct when the URL's host matches no_proxy (no_proxy_matches)
 //   or urllib.request.proxy_bypass(host); otherwise the proxy of
@@ -72,8 +91,8 @@ nb::object headers_message(const Response& r);
 
 // GET `url` as the interpreter's URL opener does and return the whole body
 // as bytes.  Raises urllib.error.HTTPError for a final status outside
-// 200..299 and urllib.error.URLError (reason: libcurl's text) when no reply
-// came.  Redirects are followed, at most 10 as urllib does.
+// 200..299, urllib.error.URLError (reason: libcurl's text) when no reply
+// came, and for a URL the opener refuses its error (route_as_urlopen).  Redirects are followed, at most 10 as urllib does.
 nb::bytes urlopen_read(const std::string& url);
 
 // Raises urllib.error.URLError(reason) (throws nb::python_error).

@@ -2,6 +2,8 @@
 // to send, the no_proxy rule of requests), kept free of libcurl so that
 // they can be tested and fuzzed on their own.
 #include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 #include <cctype>
 #include <string>
@@ -177,6 +179,41 @@ Parts split(std::string_view url) {
   return p;
 }
 
+// urllib3's ZONE_ID_PAT after the "%" or "%25": unreserved characters and
+// "%XX" escapes, at least one.
+bool zone_id(std::string_view z) {
+  static constexpr std::string_view kZona = "._!-~";
+  if (z.empty()) return false;
+  for (size_t i = 0; i < z.size(); ++i) {
+    const unsigned char c = (unsigned char)z[i];
+    if (c == '%') {
+      if (!valid_escape(z, i)) return false;
+      i += 2;
+    } else if (!(c < 0x80 && (std::isalnum(c) || kZona.find((char)c) != std::string_view::npos))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// "[address]" or "[address%25zone]" ("%zone" too), as IPV6_ADDRZ_PAT.
+bool ipv6_literal(std::string_view h) {
+  if (h.size() < 2 || h.front() != '[' || h.back() != ']') return false;
+  std::string_view inner = h.substr(1, h.size() - 2);
+  const size_t pct = inner.find('%');
+  if (pct != std::string_view::npos) {
+    std::string_view zone = inner.substr(pct + 1);
+    if (zone.substr(0, 2) == "25" && zone_id(zone.substr(2))) {
+      // "%25zone"
+    } else if (!zone_id(zone)) {
+      return false;
+    }
+    inner = inner.substr(0, pct);
+  }
+  in6_addr addr{};
+  return ::inet_pton(AF_INET6, std::string(inner).c_str(), &addr) == 1;
+}
+
 bool inet_aton_reads(const std::string& text, in_addr& addr) {
   return ::inet_aton(text.c_str(), &addr) != 0;
 }
@@ -211,6 +248,69 @@ std::string requote_url(std::string_view url) {
   if (q.has_query) sent += "?" + encode_invalid(q.query, kQueryChars);
   if (q.has_fragment) sent += "#" + std::string(q.fragment);
   return sent;
+}
+
+Urllib3Url parse_url_urllib3(std::string_view url) {
+  Urllib3Url u;
+  if (url.empty()) {
+    u.parsed = true;
+    return u;
+  }
+  // SCHEME_RE: without "scheme:" (no "." in it here) or a leading "/", the
+  // text is taken as "//" + url.
+  bool scheme_first = url[0] == '/';
+  if (!scheme_first && std::isalpha((unsigned char)url[0])) {
+    size_t j = 1;
+    while (j < url.size() && (std::isalnum((unsigned char)url[j]) || url[j] == '+' || url[j] == '-'))
+      ++j;
+    scheme_first = j < url.size() && url[j] == ':';
+  }
+  const std::string text = scheme_first ? std::string(url) : "//" + std::string(url);
+  const Parts p = split(text);
+  u.has_scheme = p.has_scheme;
+  for (unsigned char c : p.scheme) u.scheme.push_back((char)std::tolower(c));
+  // An authority is read only when it is not empty.
+  std::string_view host_port = p.has_authority ? p.host : std::string_view();
+  // _HOST_PORT_RE: (reg-name | IPv4 | [IPv6]) then optionally ":" and at
+  // most five digits.
+  std::string_view host, rest;
+  if (!host_port.empty() && host_port.front() == '[') {
+    const size_t close = host_port.find(']');
+    if (close == std::string_view::npos || !ipv6_literal(host_port.substr(0, close + 1))) return u;
+    host = host_port.substr(0, close + 1);
+    rest = host_port.substr(close + 1);
+  } else {
+    size_t i = 0;
+    while (i < host_port.size()) {
+      const char c = host_port[i];
+      if (c == '%') {
+        if (!valid_escape(host_port, i)) break;
+        i += 3;
+      } else if (c == '[' || c == ']' || c == ':') {
+        break;
+      } else {
+        ++i;
+      }
+    }
+    host = host_port.substr(0, i);
+    rest = host_port.substr(i);
+  }
+  if (!rest.empty()) {
+    if (rest.front() != ':' || rest.size() > 6) return u;
+    const std::string_view digits = rest.substr(1);
+    long port = 0;
+    for (char c : digits) {
+      if (c < '0' || c > '9') return u;
+      port = port * 10 + (c - '0');
+    }
+    if (!digits.empty()) {
+      if (port > 65535) return u;
+      u.port = port;
+    }
+  }
+  u.host = std::string(host);
+  u.parsed = true;
+  return u;
 }
 
 bool no_proxy_matches(std::string_view hostname, long port, std::string_view no_proxy) {

@@ -85,4 +85,67 @@ INSTANTIATE_TEST_SUITE_P(
         NoProxy{"", "x.b.org", 0, false},
         NoProxy{",,", "x.b.org", 0, false}));
 
+// A URL split as urllib3 1.26's parse_url splits it (requests reads every
+// http URL so before sending): expected values are parse_url's, the host as
+// written (parse_url lower-cases it and writes a zone's "%25" as "%").
+struct Partes {
+  const char* url;
+  bool parsed, has_scheme;
+  const char* scheme;
+  const char* host;
+  long port;
+};
+
+class ParseUrlUrllib3 : public ::testing::TestWithParam<Partes> {};
+
+TEST_P(ParseUrlUrllib3, AsUrllib3SplitsIt) {
+  const Partes& c = GetParam();
+  const qh::Urllib3Url u = qh::parse_url_urllib3(c.url);
+  EXPECT_EQ(u.parsed, c.parsed) << c.url;
+  if (!c.parsed) return;
+  EXPECT_EQ(u.has_scheme, c.has_scheme) << c.url;
+  EXPECT_EQ(u.scheme, c.scheme) << c.url;
+  EXPECT_EQ(u.host, c.host) << c.url;
+  EXPECT_EQ(u.port, c.port) << c.url;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, ParseUrlUrllib3,
+    ::testing::Values(
+        // no host: what libcurl would read as one is a path here
+        Partes{"http:///o/token/", true, true, "http", "", -1},
+        Partes{"http:o/token/", true, true, "http", "", -1},
+        Partes{"http://:8080/x", true, true, "http", "", 8080},
+        Partes{"http://u@/x", true, true, "http", "", -1},
+        // ports: up to five digits (leading zeros count), at most 65535
+        Partes{"http://h:abc/x", false, false, "", "", -1},
+        Partes{"http://h:/x", true, true, "http", "h", -1},
+        Partes{"http://h:0080/x", true, true, "http", "h", 80},
+        Partes{"http://h:080800/x", false, false, "", "", -1},
+        Partes{"http://h:65535", true, true, "http", "h", 65535},
+        Partes{"http://h:65536", false, false, "", "", -1},
+        Partes{"http://h:+80", false, false, "", "", -1},
+        Partes{"http://h:1:2/", false, false, "", "", -1},
+        Partes{"http://u:p@h:81/x", true, true, "http", "h", 81},
+        Partes{"HTTPS://Host.Example/x", true, true, "https", "Host.Example", -1},
+        // bracketed hosts: IPv6 addresses only, with an optional zone
+        Partes{"http://[::1]:8443/", true, true, "http", "[::1]", 8443},
+        Partes{"http://[::1", false, false, "", "", -1},
+        Partes{"http://[127.0.0.1]/", false, false, "", "", -1},
+        Partes{"http://[fe80::1%25eth0]/", true, true, "http", "[fe80::1%25eth0]", -1},
+        Partes{"http://[fe80::1%eth0]/", true, true, "http", "[fe80::1%eth0]", -1},
+        Partes{"http://[::1]x/", false, false, "", "", -1},
+        // registered names: "%" only as an escape
+        Partes{"http://a%zz/", false, false, "", "", -1},
+        Partes{"http://a%41b/", true, true, "http", "a%41b", -1},
+        Partes{"http://a b/", true, true, "http", "a b", -1},
+        Partes{"http://h\\x", true, true, "http", "h", -1},
+        // without "scheme:" the text starts with an authority
+        Partes{"o/token/", true, false, "", "o", -1},
+        Partes{"/o/token/", true, false, "", "", -1},
+        Partes{"", true, false, "", "", -1},
+        Partes{"h.x:abc", false, false, "", "", -1},
+        Partes{"host:80/x", true, true, "host", "", -1},
+        Partes{"mailto:x@y", true, true, "mailto", "", -1}));
+
 }  // namespace

@@ -1,7 +1,9 @@
 // libFuzzer target: the text-only decisions of the HTTP layer.  The first
 // line of the input is a no_proxy value, the second a host, the rest a URL
 // (as settings and the environment give them).  Any bytes are accepted;
-// a requoted URL holds only printable ASCII after its authority.
+// a requoted URL holds only printable ASCII after its authority, and a URL
+// read as urllib3 reads it has a port within 0..65535 and a host taken
+// from the URL's own text.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -43,6 +45,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (size_t i = from; i < sent.size(); ++i) {
     const unsigned char c = (unsigned char)sent[i];
     check(c > 0x20 && c < 0x7f);
+  }
+  const qh::Urllib3Url parts = qh::parse_url_urllib3(rest);
+  if (parts.parsed) {
+    check(parts.port >= -1 && parts.port <= 65535);
+    check(rest.find(parts.host) != std::string_view::npos);
   }
   return 0;
 }

@@ -54,7 +54,11 @@ def semillas(shared):
     for nombre, texto in (
             ("simple", "localhost,.example.org\nexample.org\nhttp://h/a b"),
             ("cidr", "127.0.0.0/8, 10.0.0.1:8080\n127.0.0.1\nhttps://h:8443/ca\u00f1a?x=%41%zz#f r"),
-            ("idn", "*\nespa\u00f1a.example\nhttps://u:p%40@espa\u00f1a.example/%%41")):
+            ("idn", "*\nespa\u00f1a.example\nhttps://u:p%40@espa\u00f1a.example/%%41"),
+            ("sin_host", "\n\nhttp:///o/token/"),
+            ("puerto_no_numerico", "\nh\nhttp://h:8o/x"),
+            ("ipv6_zona", "\n\nhttp://[fe80::1%25eth0]:065535/"),
+            ("ipv6_sin_cerrar", "\n\nhttp://u@[::1:80/x")):
         yield "fuzz_url_http", nombre, texto.encode("utf-8")
 
     valor = [{"pk": 1, "fields": {"nombre": "Ladrillo \xf1", "imagen": "C:\\img\\a.png"}},

@@ -3,6 +3,7 @@ miDjangoModel_v122.enlaceRemoto) against a real loopback server, and the
 element database's version check (almacenElementos.OnComprobarVersionBDActual),
 which reads its reply as OnComprobarVersionActual does."""
 import importlib
+import http.client
 import json
 import logging
 import os
@@ -71,7 +72,7 @@ def test_version_reply_members_returned_unchanged(modulo, srv, cuerpo, esperado,
     ("lista JSON", TypeError),
     ("conexion cortada", urllib.error.URLError),
     ("servidor con esquema", urllib.error.URLError),
-    ("espacio en la URL", urllib.error.URLError),
+    ("espacio en la URL", http.client.InvalidURL),  # refused by the opener before it connects
 ])
 def test_version_check_failures_count_as_current_and_are_logged(modulo, srv, caso, error, caplog):
     ok = json.dumps({"esVersionActual": False, "urlVersionActual": URL_DESCARGA})
@@ -238,15 +239,23 @@ def test_download_http_error_status_reaches_the_caller(srv, estado):
     assert e.value.headers["Content-Length"] == "16"
 
 
-@pytest.mark.parametrize("caso", ["puerto cerrado", "conexion cortada", "espacio", "sin esquema"])
+def test_download_with_a_space_raises_the_openers_invalid_url(srv):
+    # The opener refuses a request target with a space before it connects.
+    with pytest.raises(http.client.InvalidURL) as referencia:
+        urllib.request.build_opener().open(srv.url + "/mis datos")
+    with pytest.raises(http.client.InvalidURL) as e:
+        REMOTO.descargaDatosEnJSONDelServidor(srv.url, "mis datos")
+    assert str(e.value) == str(referencia.value)
+    assert srv.rutas() == []
+
+
+@pytest.mark.parametrize("caso", ["puerto cerrado", "conexion cortada", "sin esquema"])
 def test_download_without_a_reply_raises_url_error_with_libcurls_text(srv, caso):
     server, funcion = srv.url, "datos"
     if caso == "puerto cerrado":
         server = "http://127.0.0.1:%d" % puerto_cerrado()
     elif caso == "conexion cortada":
         srv.corta("/datos")
-    elif caso == "espacio":
-        funcion = "mis datos"
     elif caso == "sin esquema":
         server = srv.hostport
     with pytest.raises(urllib.error.URLError) as e:

@@ -696,3 +696,148 @@ def test_every_request_names_the_addon(caso, llamada, observador, entorno, nginx
     for peticion in crudo:
         assert re.match(r"Quirova/\S", peticion.agente), \
             "User-Agent %r does not name the add-on (%r)" % (peticion.agente, peticion)
+
+
+# --------------------------------------------------------------------------
+# URLs the reference client refuses before it connects: the module refuses
+# them the same way (the error's type and text; the CAE client's ValueError
+# where requests raises its InvalidURL, MissingSchema or InvalidSchema, all
+# ValueErrors), and connects to nothing, neither to the server a misreading
+# of the URL would reach nor to the proxy the environment names.  {p} is
+# the port of a loopback socket that only counts connections.  The last
+# columns say whether urllib's opener refuses the URL ("siempre": with a
+# proxy named too, "directa": only when it would connect to the server
+# itself, None: it connects) and whether requests does.
+
+RECHAZADAS = [
+    ("sin-host", "http:///127.0.0.1:{p}", "siempre", True),
+    ("sin-host-ni-barras", "http:127.0.0.1:{p}", "siempre", True),
+    ("host-vacio-con-puerto", "http://:{p}", None, True),
+    ("puerto-no-numerico", "http://127.0.0.1:abc", "directa", True),
+    ("puerto-de-seis-cifras", "http://127.0.0.1:0{p}", None, True),
+    ("puerto-fuera-de-rango", "http://127.0.0.1:65536", None, True),
+    ("puerto-con-signo", "http://127.0.0.1:+{p}", None, True),
+    ("dos-puertos", "http://127.0.0.1:{p}:{p}", None, True),
+    ("escape-roto-en-el-host", "http://quirova%zz.invalid", None, True),
+    ("IPv6-sin-cerrar", "http://[::1", "siempre", True),
+    ("IPv6-que-no-lo-es", "http://[127.0.0.1]:{p}", None, True),
+    ("esquema-ajeno", "gopher://127.0.0.1:{p}", "siempre", True),
+    ("esquema-que-empieza-por-http", "httpx://127.0.0.1:{p}", "siempre", True),
+    ("sin-esquema", "127.0.0.1:{p}", "siempre", True),
+    ("ruta-relativa", "o", "siempre", True),
+    ("comodin", "http://*.quirova.invalid", None, True),
+    ("punto-inicial", "http://.quirova.invalid:{p}", "directa", True),
+    ("espacio-en-el-host", "http://127.0.0.1 :{p}", "directa", False),
+    ("espacio-en-la-ruta", "http://127.0.0.1:{p}/con espacio", "siempre", False),
+    ("control-en-la-ruta", "http://127.0.0.1:{p}/a\x7fb", "siempre", False),
+    ("barra-invertida", "http://127.0.0.1:{p}\\x", "directa", False),
+]
+
+
+class Escucha:
+    """A loopback socket that accepts connections, counts them and closes
+    them at once."""
+
+    def __init__(self):
+        import socket
+        import threading
+        self._s = socket.socket()
+        self._s.bind(("127.0.0.1", 0))
+        self._s.listen(16)
+        self.puerto = self._s.getsockname()[1]
+        self.conexiones = 0
+        self._hilo = threading.Thread(target=self._acepta, daemon=True)
+        self._hilo.start()
+
+    def _acepta(self):
+        while True:
+            try:
+                c, _ = self._s.accept()
+            except OSError:
+                return
+            self.conexiones += 1
+            c.close()
+
+    def cierra(self):
+        import socket
+        try:
+            self._s.shutdown(socket.SHUT_RDWR)
+        except OSError:
+            pass
+        self._s.close()
+        self._hilo.join(5)
+
+
+@pytest.fixture
+def escucha():
+    e = Escucha()
+    yield e
+    e.cierra()
+
+
+def _error_exacto(exc, cae):
+    """The error as the comparison reads it: type and text, requests' own
+    ValueErrors read as ValueError."""
+    if exc is None:
+        return None
+    if cae and isinstance(exc, requests.exceptions.RequestException) and isinstance(exc, ValueError):
+        return ("ValueError", str(exc))
+    return (type(exc).__name__, str(exc))
+
+
+def _exacto(llamada, base, dialogos, cae):
+    """(value, error, dialog texts) of one call; for a version check the
+    exception it logged stands for its error."""
+    antes = len(dialogos.hechos)
+    valor = error = None
+    with _Avisos() as avisos:
+        try:
+            valor = llamada(base)
+        except Exception as e:  # the error is part of the result
+            error = e
+    if error is None and avisos.excepciones:
+        error = avisos.excepciones[-1]
+    return valor, _error_exacto(error, cae), [d[1] for d in dialogos.hechos[antes:]]
+
+
+def _casos_rechazados(con_proxy=False):
+    pares = []
+    for caso in RECHAZADAS:
+        id_, base, urllib_rechaza, requests_rechaza = caso
+        for llamada in LLAMADAS:
+            if es_cae(llamada):
+                if not requests_rechaza:
+                    continue
+            elif urllib_rechaza is None or (con_proxy and urllib_rechaza != "siempre"):
+                continue
+            if llamada.solo_http and not base.startswith("http://"):
+                continue
+            pares.append(pytest.param(caso, llamada, id="%s-%s" % (id_, llamada.nombre)))
+    return pares
+
+
+@pytest.mark.parametrize("caso, llamada", _casos_rechazados())
+def test_a_url_the_reference_client_refuses_is_refused_alike(caso, llamada, dialogos, ajustes_cae,
+                                                            escucha):
+    base = caso[1].format(p=escucha.puerto)
+    cae = es_cae(llamada)
+    referencia = _exacto(llamada.referencia, base, dialogos, cae)
+    assert escucha.conexiones == 0, "the reference client connected"
+    modulo = _exacto(llamada.modulo, base, dialogos, cae)
+    assert escucha.conexiones == 0, "the module connected to the server a misreading reaches"
+    assert modulo == referencia
+
+
+@pytest.mark.parametrize("caso, llamada", _casos_rechazados(con_proxy=True))
+def test_a_refused_url_reaches_no_proxy_either(caso, llamada, dialogos, ajustes_cae, escucha,
+                                              entorno):
+    # The proxy of every variable either client reads is the counting socket.
+    proxy = "http://127.0.0.1:%d" % escucha.puerto
+    entorno.pon(http_proxy=proxy, https_proxy=proxy, all_proxy=proxy, HTTPS_PROXY=proxy,
+                ALL_PROXY=proxy)
+    base = caso[1].format(p=escucha.puerto)
+    cae = es_cae(llamada)
+    referencia = _exacto(llamada.referencia, base, dialogos, cae)
+    assert escucha.conexiones == 0, "the reference client connected"
+    assert _exacto(llamada.modulo, base, dialogos, cae) == referencia
+    assert escucha.conexiones == 0, "the module connected"

@@ -115,7 +115,8 @@ nb::object portador(nb::handle token) {
 // ---------------------------------------------------------------------------
 // Transfers
 
-// A transfer error as the interpreter's exception: ValueError for a request
+// A transfer error as the interpreter's exception (a URL requests refuses is
+// refused before, as ValueError, by route_as_requests): ValueError for a request
 // that cannot be sent (bad URL or header), ConnectionError when the peer
 // cannot be reached or the connection breaks, OSError otherwise; the
 // message is libcurl's own text.
@@ -479,9 +480,10 @@ QUIROVA_MODULE(enlaceRemoto, m) {
       "conexi\xc3\xb3n con el servidor'} when the service cannot be reached (name\n"
       "resolution, refused or broken connection, failed TLS handshake).\n"
       "Raises: json.JSONDecodeError for a reply that is not JSON; KeyError for one\n"
-      "with neither access_token nor error_description nor error; ValueError for\n"
-      "a URL without http:// or https:// (server unset) or a value that cannot be\n"
-      "sent.\n"
+      "with neither access_token nor error_description nor error; ValueError, with\n"
+      "requests' text and nothing sent, for a URL requests refuses (server unset or\n"
+      "without a scheme, no host as in 'http:///', a port that is no port, a\n"
+      "scheme other than http or https) or a value that cannot be sent.\n"
       "Reference: RFC 6749 (OAuth 2.0), sections 4.3 and 5.2; RFC 3986, 5.2.");
 
   m.def(
@@ -504,8 +506,10 @@ QUIROVA_MODULE(enlaceRemoto, m) {
       "connection-error dict {'error_description': 'Problema con la conexi\xc3\xb3n con\n"
       "el servidor'} when the service cannot be reached.\n"
       "Raises: json.JSONDecodeError for a reply that is not JSON (the service\n"
-      "answers 403 with no body when tokenIntrospeccion is refused); ValueError\n"
-      "for a URL or value that cannot be sent.\n"
+      "answers 403 with no body when tokenIntrospeccion is refused); ValueError,\n"
+      "with requests' text and nothing sent, for a URL requests refuses (no\n"
+      "scheme, no host, a port that is no port, ...) or a value that cannot be\n"
+      "sent.\n"
       "Reference: RFC 7662 (OAuth 2.0 Token Introspection), section 2.");
 
   m.def(
@@ -524,8 +528,9 @@ QUIROVA_MODULE(enlaceRemoto, m) {
       "Returns: the decoded reply whatever the HTTP status, or the\n"
       "connection-error dict {'error_description': 'Problema con la conexi\xc3\xb3n con\n"
       "el servidor'} when the service cannot be reached.\n"
-      "Raises: json.JSONDecodeError for a reply that is not JSON; ValueError for\n"
-      "a URL or token that cannot be sent.\n"
+      "Raises: json.JSONDecodeError for a reply that is not JSON; ValueError, with\n"
+      "requests' text and nothing sent, for a URL requests refuses (no scheme, no\n"
+      "host, a port that is no port, ...) or a token that cannot be sent.\n"
       "Reference: RFC 6750 (OAuth 2.0 Bearer Token Usage), section 2.1.");
 
   m.def(
@@ -543,7 +548,7 @@ QUIROVA_MODULE(enlaceRemoto, m) {
       "multipart/form-data: one part per entry of `dicc`, then the part\n"
       "'upload_file' with the file's bytes under its base name.  No time limit.\n"
       "On any failure (no connection, TLS, a file that cannot be read, a reply\n"
-      "that is not JSON, ...) writes the failure's text to sys.stdout, shows it\n"
+      "that is not JSON, a URL requests refuses, which is then not sent, ...) writes the failure's text to sys.stdout, shows it\n"
       "in a modal wx.MessageDialog(None, text, 'Error', wx.OK | wx.ICON_ERROR)\n"
       "until the user closes it, and returns None.  Call it from the GUI thread.\n"
       "\n"

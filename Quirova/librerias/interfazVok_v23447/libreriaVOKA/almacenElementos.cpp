@@ -354,7 +354,7 @@ QUIROVA_MODULE(almacenElementos, m) {
       "  versionActual  the local database version (text), default \"\".\n"
       "Returns: True when the body is exactly \"True\", False for any other body, and\n"
       "True when the request fails in any way (server unreachable, HTTP error\n"
-      "status, URL that cannot be sent): the local database is then taken as\n"
+      "status, a URL the URL opener refuses): the local database is then taken as\n"
       "current.\n"
       "Raises: nothing for network or reply problems.\n"
       "Reference: the element server's interface.");
@@ -378,7 +378,12 @@ QUIROVA_MODULE(almacenElementos, m) {
       "Returns: The decoded value, or a new empty list when the body is not valid JSON.\n"
       "Raises: urllib.error.HTTPError for an HTTP error status (status in .code),\n"
       "urllib.error.URLError (libcurl's text as .reason) when no reply came\n"
-      "(server unreachable, connection reset, URL that cannot be sent); OSError\n"
-      "with the same text when the host replaced either by no exception class.\n"
+      "(server unreachable, connection reset); OSError with the same text when\n"
+      "the host replaced either by no exception class.  A URL the interpreter's\n"
+      "URL opener refuses before connecting raises its error, and nothing is\n"
+      "sent: ValueError \"unknown url type: '...'\" (no scheme), URLError\n"
+      "\"unknown url type: <scheme>\" (not http or https) or \"no host given\",\n"
+      "http.client.InvalidURL (nonnumeric port; control character or space in\n"
+      "the host or path), UnicodeError (a host name with an empty label).\n"
       "Reference: the element server's interface.");
 }
