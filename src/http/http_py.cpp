@@ -77,7 +77,8 @@ void route_as_urlopen(Request& req) {
     if (proxy_scheme.is_none()) proxy_scheme = scheme;
     nb::object user = qp::item(parts, 1), password = qp::item(parts, 2);
     nb::object unquote = qp::from_import("urllib.parse", "unquote");
-    const std::string hostport = text_or_empty(qp::call(unquote, {qp::item(parts, 3)}), "proxy host");
+    const std::string hostport =
+        text_or_empty(qp::call(unquote, {qp::item(parts, 3)}), "proxy host");
     const std::string proxy_type = text_or_empty(proxy_scheme, "proxy scheme");
     if (type == "https" || proxy_type == "http") {
       req.proxy = "http://" + hostport;  // CONNECT for HTTPS
@@ -113,8 +114,9 @@ void route_as_urlopen(Request& req) {
   for (unsigned char c : line) {
     if (c > 0x20 && c != 0x7f) continue;
     nb::object invalid_url = qp::from_import("http.client", "InvalidURL");
-    nb::str message = nb::str("URL can't contain control characters. {} (found at least {})")
-                          .format(nb::repr(as_str(line)), nb::repr(as_str(std::string(1, (char)c))));
+    nb::str message =
+        nb::str("URL can't contain control characters. {} (found at least {})")
+            .format(nb::repr(as_str(line)), nb::repr(as_str(std::string(1, (char)c))));
     qp::raise_looked_up(invalid_url, nb::make_tuple(message), PyExc_ValueError, message);
   }
 }

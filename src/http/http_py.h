@@ -92,7 +92,8 @@ nb::object headers_message(const Response& r);
 // GET `url` as the interpreter's URL opener does and return the whole body
 // as bytes.  Raises urllib.error.HTTPError for a final status outside
 // 200..299, urllib.error.URLError (reason: libcurl's text) when no reply
-// came, and for a URL the opener refuses its error (route_as_urlopen).  Redirects are followed, at most 10 as urllib does.
+// came, and for a URL the opener refuses its error (route_as_urlopen).
+// Redirects are followed, at most 10 as urllib does.
 nb::bytes urlopen_read(const std::string& url);
 
 // Raises urllib.error.URLError(reason) (throws nb::python_error).
