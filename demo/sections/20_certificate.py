@@ -1,5 +1,5 @@
 # -*- coding: utf-8 -*-
-"""Certificate XML: the whole certificate of each sample building, its schema check and rating label.
+"""Certificate XML: each sample's certificate, its schema and registry viewer's checks, rating label.
 
 For each sample project of the stand-in host the run puts the project file
 (<name>.vok) into the work folder, loads the building from it and calls
