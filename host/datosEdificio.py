@@ -12,7 +12,8 @@ the input data as ``demandaCalefaccion`` and ``demandaRefrigeracion``,
 kWh/m²·year) and of domestic hot water (from the daily volume ``Q_ACS``),
 less what the contribution systems cover, is delivered by the
 installations of each service with their seasonal efficiency; lighting of
-non-residential buildings uses the installed power and the usage hours;
+non-residential buildings uses the installed power of each lit space (W/m²
+of the space times its floor area) and the usage hours;
 fans, pumps and cooling towers add their electricity.  Final energy per
 fuel is converted with the official factors to non-renewable primary
 energy and CO2 emissions, and each indicator is rated on the scale the
@@ -166,7 +167,9 @@ def _finalPorServicio(di, netas, area, residencial):
             final[sufijo][servicio] += demanda * _numero(fraccion) * 100.0 / rendimiento
     electricidad = final[u"Electricidad"]
     if not residencial:
-        potencia = sum(_numero(s[2]) for s in di.sistemasIluminacion)
+        # each lighting system lights one space: its power is given per m2
+        # of the space (item 2, W/m2), whose floor area is item 0 of item 9
+        potencia = sum(_numero(s[2]) * _numero(s[9][0]) for s in di.sistemasIluminacion)
         horas = _HORAS_ANUALES.get(di.tipoEdificio.rsplit("- ", 1)[-1], 0)
         electricidad["Ilum"] += potencia * horas / 1000.0 / area
     # fans, pumps and towers: yearly electricity (kWh) of their service

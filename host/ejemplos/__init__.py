@@ -13,9 +13,15 @@ File layout (keys are the host's attribute names):
   ``huecos`` (openings, each naming its element in ``cerramiento``),
   ``puentesTermicos``, ``sistemasTorresRefrigeracion``,
   ``sistemasVentiladores``, ``sistemasBombas``, ``sistemasIluminacion``
-  (records as lists), ``sistemasContribuciones`` (contribution systems;
-  a value written ``{"valor": x}`` becomes a form variable),
-  ``escalasCalificacion`` and ``pesosServicio`` (rating scales);
+  (records as lists; a lighting record lights one space and bears its
+  name: name, zone, power in W/m² of the space, VEEI, hours, control, -,
+  -, how the values were obtained, [floor area, mean illuminance]),
+  ``sistemasContribuciones`` (contribution systems; a value written
+  ``{"valor": x}`` becomes a form variable), ``escalasCalificacion`` and
+  ``pesosServicio`` (rating scales), ``imagen`` and ``plano`` (the
+  building's picture and plan as the certificate carries them: data URIs
+  of PNG drawings that tools/dibuja_ejemplos.py makes from the sample's
+  geometry);
 * ``edificioReferencia``: input values of the reference building that
   differ from the building's own;
 * ``datosAdmin``: the administrative-data list;

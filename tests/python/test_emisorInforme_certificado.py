@@ -107,6 +107,8 @@ def test_every_certificate_of_the_demo_validates(tmp_path, esquema):
             valido, errores = esquema(r.xml)
             assert valido, errores
             assert r.valido is True
+            # and as a registry's viewer reads it
+            assert r.revision.hallazgos == []
         with open(r.png, "rb") as f:
             assert f.read(8) == b"\x89PNG\r\n\x1a\n"
         # both samples carry improvement measures and every rating

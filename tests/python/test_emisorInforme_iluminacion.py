@@ -250,10 +250,13 @@ def test_samples_in_the_host_document():
     xml = ArchivoXML()
     ei.getInstalacionesIluminacion(xml, oficinas)
     ei.getCondicionesFuncionamientoyOcupacion(xml, oficinas)
+    # the writer sums the systems' item 2 and divides by the floor area
     assert xml.llamadas[0] == ("PotenciaTotalInstaladaIluminacion",
-                               dict(PotenciaTotalInstalada="%0.2f" % (5300.0 / 850.0)))
-    assert [kw["IluminanciaMedia"] for m, kw in xml.llamadas
-            if m == "InstalacionIluminacion"] == ["500.00", "200.00"]
+                               dict(PotenciaTotalInstalada="%0.2f" % (13.5 / 850.0)))
+    # one lighting system per space, named as the space, in W/m2
+    assert [(kw["Nombre"], kw["PotenciaInstalada"], kw["VEEI"], kw["IluminanciaMedia"])
+            for m, kw in xml.llamadas if m == "InstalacionIluminacion"] == [
+        ("Oficinas", "7.50", "1.50", "500.00"), ("Zonas comunes", "6.00", "3.00", "200.00")]
     espacios = [kw for m, kw in xml.llamadas if m == "CondicionesFuncionamientoyOcupacion"]
     assert [(e["Nombre"], e["Superficie"]) for e in espacios] == [
         ("Oficinas", "600.00"), ("Zonas comunes", "250.00")]

@@ -517,7 +517,7 @@ def test_sample_installations_in_the_host_document():
         listadosWeb.listadoOpcionesTorreDeRefrigeracion[1][0]
     assert campos["Extracción de aseos"]["ConsumoDeEnergia"] == "850.50"
     enfriadora = xml.llamadas[3][1]
-    assert enfriadora["PotenciaNominal"] == VACIO and enfriadora["RendimientoNominal"] == VACIO
+    assert enfriadora["PotenciaNominal"] == "45.00" and enfriadora["RendimientoNominal"] == "3.40"
     texto = xml.generaXML().decode("utf-8")
     assert texto.count("<Generador>") == 4 and texto.count("<Instalacion>") == 2
     assert "<TorresyRefrigeracion>" in texto and "<VentilacionyBombeo>" in texto
@@ -527,7 +527,8 @@ def test_sample_installations_in_the_host_document():
     ei.getGeneradores(xml, casa)
     assert [kw["VectorEnergetico"] for _, kw in xml.llamadas] == [
         "GasNatural", "BiomasaPellet", u"ElectricidadPeninsular", "GasNatural"]
-    assert xml.llamadas[2][1]["PotenciaNominal"] == VACIO
+    assert xml.llamadas[2][1]["PotenciaNominal"] == "3.50"
+    assert xml.llamadas[1][1]["RendimientoNominal"] == "0.90"
 
 
 @pytest.mark.parametrize("nombre", ["edificio_terciario", "vivienda_unifamiliar"])

@@ -480,6 +480,93 @@ def test_samples_cover_every_envelope_case():
         assert sorted(map(id, enCerramientos)) == sorted(map(id, di.listadoHuecos))
 
 
+@pytest.mark.parametrize("nombre,campo", [("vivienda_unifamiliar", "imagen"),
+                                          ("edificio_terciario", "imagen"),
+                                          ("edificio_terciario", "plano")])
+def test_sample_pictures_are_real_pictures(nombre, campo):
+    """The building's picture and plan reach the certificate unchanged: a
+    PNG data URI of a drawing of a few hundred pixels, not a dot."""
+    import base64
+    import io
+    imagen = pytest.importorskip("matplotlib.image")
+    valor = getattr(cargaEdificio(nombre).edificio.datosIniciales, campo)
+    prefijo = "data:image/png;base64,"
+    assert valor.startswith(prefijo)
+    png = base64.b64decode(valor[len(prefijo):], validate=True)
+    assert len(png) < 20000
+    pixeles = imagen.imread(io.BytesIO(png), format="png")
+    alto, ancho = pixeles.shape[:2]
+    assert 200 <= ancho <= 800 and 150 <= alto <= 600
+    colores = set(map(tuple, pixeles.reshape(alto * ancho, -1).tolist()))
+    assert len(colores) >= 8
+
+
+def test_the_office_is_lit_per_space():
+    """Each lighting system of the office lights one of its zones and bears
+    its name; the power is per m2 of the space, so VEEI (W/m2 per 100 lx)
+    is the power over a hundredth of the mean illuminance."""
+    e = cargaEdificio("edificio_terciario").edificio
+    zonas = dict((z.nombre, float(z.superficie)) for z in e.subgrupos)
+    sistemas = e.datosIniciales.sistemasIluminacion
+    assert [s[0] for s in sistemas] == list(zonas)
+    for s in sistemas:
+        assert s[1] == s[0] and float(s[9][0]) == zonas[s[0]]
+        potencia, veei, iluminancia = float(s[2]), float(s[3]), float(s[9][1])
+        assert 2.0 <= potencia <= 15.0
+        assert veei == pytest.approx(potencia * 100.0 / iluminancia, abs=0.005)
+    # the lighting's final energy, without the photovoltaic field that
+    # covers part of it: W/m2 x m2 x the hours of 12 h a day, 260 days
+    sin = copy.deepcopy(e)
+    sin.datosIniciales.sistemasContribuciones = []
+    sin.datosIniciales.contribuciones = sin.datosIniciales.getListadoContribuciones()
+    r = datosEdificio.datosEdificioResultados(sin, datosIniciales=sin.datosIniciales)
+    potencia = sum(float(s[2]) * zonas[s[0]] for s in sistemas)
+    assert r.enFinalIlum_Electricidad == pytest.approx(
+        potencia * 12 * 260 / 1000.0 / e.datosIniciales.area)
+    assert 0.0 < e.datosResultados.enFinalIlum_Electricidad < r.enFinalIlum_Electricidad
+
+
+_LETRAS_NIF = "TRWAGMYFPDXBNJZSQVHLCKE"
+_ALFABETO_CATASTRO = u"ABCDEFGHIJKLMNÑOPQRSTUVWXYZ0123456789"
+
+
+def _control_catastro(parte):
+    pesos = (13, 15, 12, 5, 4, 17, 9, 21, 3, 7, 1)
+    suma = sum(p * (int(c) if c.isdigit() else _ALFABETO_CATASTRO.index(c) + 1)
+               for p, c in zip(pesos, parte))
+    return "MQWERTYUIOPASDFGHJKLBZX"[suma % 23]
+
+
+def _control_cif(digitos):
+    impares = sum(sum(divmod(2 * int(c), 10)) for c in digitos[0::2])
+    pares = sum(int(c) for c in digitos[1::2])
+    return str((10 - (impares + pares) % 10) % 10)
+
+
+@pytest.mark.parametrize("nombre", EJEMPLOS)
+def test_sample_identifiers_are_well_formed(nombre):
+    """What a registry validates of the administrative data: the
+    certifier's NIF letter, the company's CIF control digit, the 20
+    characters of every cadastral reference with their two control letters,
+    five-digit postal codes of the building's and the certifier's
+    provinces, and the dates as dd/mm/aaaa."""
+    import re
+    m = cargaEdificio(nombre)
+    admin = m.datosAdmin
+    nif, cif = admin[19], admin[20]
+    assert re.match(r"^\d{8}[A-Z]$", nif) and nif[8] == _LETRAS_NIF[int(nif[:8]) % 23]
+    assert re.match(r"^[ABCDEFGHJUV]\d{8}$", cif) and cif[8] == _control_cif(cif[1:8])
+    for rc in admin[15]:
+        assert re.match(u"^[0-9]{7}[A-ZÑ]{2}[0-9]{4}[A-ZÑ][0-9]{4}[A-ZÑ]{2}$", rc), rc
+        assert rc[18:] == (_control_catastro(rc[:7] + rc[14:18])
+                           + _control_catastro(rc[7:14] + rc[14:18])), rc
+    prefijos = {"Madrid": "28", "Santa Cruz de Tenerife": "38", "Las Palmas": "35"}
+    for provincia, postal in ((admin[3], admin[14]), (admin[22], admin[24])):
+        assert re.match(r"^\d{5}$", postal) and postal[:2] == prefijos[provincia]
+    for fecha in m.configuracionInforme[5:7]:
+        assert fecha == ["", "", ""] or re.match(r"^\d{2}/\d{2}/\d{4}$", "/".join(fecha))
+
+
 def test_sample_loader_returns_host_objects(muestra):
     e = muestra.edificio
     di = e.datosIniciales
