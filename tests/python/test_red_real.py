@@ -816,16 +816,63 @@ def _casos_rechazados(con_proxy=False):
     return pares
 
 
+# Where releases of requests differ, the CAE client refuses as requests 2.27
+# and 2.28 do (the host's client on Python 2.7, Debian 12's).  Requests 2.32
+# with urllib3 2 (Debian 13) differs in two points, both compared here as
+# the earlier releases have them:
+#  - its "No scheme supplied" suggests "https://" where they suggest
+#    "http://";
+#  - urllib3 2 reads a port of more than five digits with leading zeros
+#    (":041234") as the port 41234 and connects, where urllib3 1.26 refuses
+#    it ("Failed to parse: ...").  The module refuses it, sending nothing.
+REQUESTS_232 = tuple(int(x) for x in requests.__version__.split(".")[:2]) >= (2, 32)
+URLLIB3_2 = int(requests.packages.urllib3.__version__.split(".")[0]) >= 2
+
+
+def _como_requests_228(exacto):
+    """The reference's result with requests 2.32's "No scheme supplied"
+    suggestion written as requests 2.27 and 2.28 write it."""
+    if not REQUESTS_232:
+        return exacto
+    valor, error, textos = exacto
+
+    def antiguo(t):
+        return re.sub(r"(No scheme supplied\. Perhaps you meant )https://", r"\1http://", t)
+    if error is not None:
+        error = (error[0], antiguo(error[1]))
+    return valor, error, [antiguo(t) for t in textos]
+
+
+def _referencia(caso, llamada, base, dialogos, cae, escucha):
+    """The reference client's result for a refused URL, as requests 2.27/2.28
+    give it; None where the reference is a later release that accepts the
+    URL (the caller then checks the module's refusal itself)."""
+    if cae and caso[0] == "puerto-de-seis-cifras" and URLLIB3_2:
+        return None
+    referencia = _exacto(llamada.referencia, base, dialogos, cae)
+    assert escucha.conexiones == 0, "the reference client connected"
+    return _como_requests_228(referencia) if cae else referencia
+
+
+def _rechaza_sin_enviar(resultado):
+    """The module's result for a URL urllib3 1.26 cannot parse."""
+    valor, error, textos = resultado
+    visto = [error[1]] if error is not None else textos
+    assert valor is None and len(visto) == 1 and visto[0].startswith("Failed to parse: "), resultado
+
+
 @pytest.mark.parametrize("caso, llamada", _casos_rechazados())
 def test_a_url_the_reference_client_refuses_is_refused_alike(caso, llamada, dialogos, ajustes_cae,
                                                             escucha):
     base = caso[1].format(p=escucha.puerto)
     cae = es_cae(llamada)
-    referencia = _exacto(llamada.referencia, base, dialogos, cae)
-    assert escucha.conexiones == 0, "the reference client connected"
+    referencia = _referencia(caso, llamada, base, dialogos, cae, escucha)
     modulo = _exacto(llamada.modulo, base, dialogos, cae)
     assert escucha.conexiones == 0, "the module connected to the server a misreading reaches"
-    assert modulo == referencia
+    if referencia is None:
+        _rechaza_sin_enviar(modulo)
+    else:
+        assert modulo == referencia
 
 
 @pytest.mark.parametrize("caso, llamada", _casos_rechazados(con_proxy=True))
@@ -837,7 +884,10 @@ def test_a_refused_url_reaches_no_proxy_either(caso, llamada, dialogos, ajustes_
                 ALL_PROXY=proxy)
     base = caso[1].format(p=escucha.puerto)
     cae = es_cae(llamada)
-    referencia = _exacto(llamada.referencia, base, dialogos, cae)
-    assert escucha.conexiones == 0, "the reference client connected"
-    assert _exacto(llamada.modulo, base, dialogos, cae) == referencia
+    referencia = _referencia(caso, llamada, base, dialogos, cae, escucha)
+    modulo = _exacto(llamada.modulo, base, dialogos, cae)
     assert escucha.conexiones == 0, "the module connected"
+    if referencia is None:
+        _rechaza_sin_enviar(modulo)
+    else:
+        assert modulo == referencia
