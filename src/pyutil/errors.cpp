@@ -32,6 +32,7 @@ constexpr const char* kConversionFailed =
     "a value of the wrong type reached the add-on (it could not be converted to the type "
     "needed)";
 
+#if !defined(QUIROVA_PYBIND11)
 PyObject* builtin_class(nb::exception_type type) {
   switch (type) {
     case nb::exception_type::stop_iteration: return PyExc_StopIteration;
@@ -45,6 +46,7 @@ PyObject* builtin_class(nb::exception_type type) {
     default: return PyExc_TypeError;  // type_error, next_overload
   }
 }
+#endif
 
 // One traceback entry (file, function, line) for C++ code on the error
 // being raised, through the public API only: an empty code object that
@@ -78,8 +80,17 @@ void set_caught_error() noexcept {
     throw;
   } catch (nb::python_error& e) {
     e.restore();
+#if defined(QUIROVA_PYBIND11)
+  } catch (const nb::cast_error&) {  // pybind11's is no std::bad_cast
+    if (!PyErr_Occurred()) PyErr_SetString(PyExc_TypeError, kConversionFailed);
+  } catch (const nb::reference_cast_error&) {
+    if (!PyErr_Occurred()) PyErr_SetString(PyExc_TypeError, kConversionFailed);
+  } catch (const nb::builtin_exception& e) {
+    e.set_error();
+#else
   } catch (const nb::builtin_exception& e) {
     PyErr_SetString(builtin_class(e.type()), e.what());
+#endif
   } catch (const std::bad_cast&) {
     if (!PyErr_Occurred()) PyErr_SetString(PyExc_TypeError, kConversionFailed);
   } catch (const std::bad_alloc&) {
@@ -98,6 +109,13 @@ void register_cast_error_translator() {
     } catch (const std::bad_cast&) {
       if (!PyErr_Occurred()) PyErr_SetString(PyExc_TypeError, kConversionFailed);
     }
+#if defined(QUIROVA_PYBIND11)
+    catch (const nb::cast_error&) {
+      if (!PyErr_Occurred()) PyErr_SetString(PyExc_TypeError, kConversionFailed);
+    } catch (const nb::reference_cast_error&) {
+      if (!PyErr_Occurred()) PyErr_SetString(PyExc_TypeError, kConversionFailed);
+    }
+#endif
   });
 }
 

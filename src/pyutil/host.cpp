@@ -149,14 +149,14 @@ nb::object vectorcall(nb::handle fn, PyObject* method, nb::handle self,
   size_t i = 0;
   if (method) argv[i++] = self.ptr();
   for (nb::handle a : args) {
-    if (!a.is_valid()) raise(PyExc_SystemError, "missing argument value");
+    if (!a.ptr()) raise(PyExc_SystemError, "missing argument value");
     argv[i++] = a.ptr();
   }
   PyObject* names = nullptr;
   if (nkw) {
     for (const Kw& k : kw) {
       if (!k.on) continue;
-      if (!k.value.is_valid()) raise(PyExc_SystemError, "missing keyword value");
+      if (!k.value.ptr()) raise(PyExc_SystemError, "missing keyword value");
       argv[i++] = k.value.ptr();
     }
     // Held for the call: a call made from inside it may replace the entry.
@@ -177,7 +177,7 @@ nb::str text(Literal s) { return nb::borrow<nb::str>(intern(s)); }
 nb::object from_import(const char* module, const char* name) {
   nb::str key(name);
   nb::object fromlist = nb::steal(PyTuple_Pack(1, key.ptr()));
-  if (!fromlist.is_valid()) throw nb::python_error();
+  if (!fromlist.ptr()) throw nb::python_error();
   PyObject* mod = PyImport_ImportModuleLevel(module, nullptr, nullptr, fromlist.ptr(), 0);
   if (!mod) throw nb::python_error();
   nb::object m = nb::steal(mod);
@@ -237,7 +237,7 @@ void set_attr(nb::handle obj, Literal name, nb::handle value) {
 
 nb::object item(nb::handle container, Py_ssize_t index) {
   nb::object key = nb::steal(PyLong_FromSsize_t(index));
-  if (!key.is_valid()) throw nb::python_error();
+  if (!key.ptr()) throw nb::python_error();
   return item(container, key);
 }
 
@@ -282,7 +282,7 @@ nb::object call_method(nb::handle obj, Literal name, std::initializer_list<nb::h
 }
 
 nb::object call_args(nb::handle fn, nb::handle args, nb::handle kwargs) {
-  const bool sin_palabras = !kwargs.is_valid() || PyDict_GET_SIZE(kwargs.ptr()) == 0;
+  const bool sin_palabras = !kwargs.ptr() || PyDict_GET_SIZE(kwargs.ptr()) == 0;
   PyObject* r = (PyTuple_GET_SIZE(args.ptr()) == 0 && sin_palabras)
                     ? PyObject_CallNoArgs(fn.ptr())
                     : PyObject_Call(fn.ptr(), args.ptr(), kwargs.ptr());
@@ -311,6 +311,17 @@ std::string_view bytes_of(nb::handle v) {
     return std::string_view(PyByteArray_AS_STRING(o), static_cast<size_t>(PyByteArray_GET_SIZE(o)));
   PyErr_Format(PyExc_TypeError, "a bytes-like object is required, not '%.100s'", Py_TYPE(o)->tp_name);
   throw nb::python_error();
+}
+
+std::string utf8_text(nb::handle s) {
+  if (!PyUnicode_Check(s.ptr())) {
+    PyErr_Format(PyExc_TypeError, "expected str, not %.100s", Py_TYPE(s.ptr())->tp_name);
+    throw nb::python_error();
+  }
+  Py_ssize_t n = 0;
+  const char* p = PyUnicode_AsUTF8AndSize(s.ptr(), &n);
+  if (!p) throw nb::python_error();
+  return std::string(p, static_cast<std::size_t>(n));
 }
 
 ModuleGlobals::ModuleGlobals(nb::handle module) {
