@@ -79,6 +79,7 @@ const sig* firma_de(const T& a, const R&... resto) {
 PyObject* funcion_c(::pybind11::handle fn);
 PyMethodDef* definicion(::pybind11::handle fn);
 void pon_firma(::pybind11::handle fn, const sig* firma);
+void protege(::pybind11::handle fn);
 }  // namespace quirova_detalle
 
 class module_ : public ::pybind11::module_ {
@@ -89,7 +90,9 @@ class module_ : public ::pybind11::module_ {
   template <typename F, typename... Extra>
   module_& def(const char* name, F&& f, const Extra&... extra) {
     ::pybind11::module_::def(name, std::forward<F>(f), extra...);
-    quirova_detalle::pon_firma(attr(name), quirova_detalle::firma_de(extra...));
+    object fn = attr(name);
+    quirova_detalle::pon_firma(fn, quirova_detalle::firma_de(extra...));
+    quirova_detalle::protege(fn);
     return *this;
   }
 };
@@ -122,6 +125,7 @@ object cpp_function(F&& f, const Extra&... extra) {
   ::pybind11::cpp_function fn(std::forward<F>(f), quirova_detalle::atributo(extra)...);
   quirova_detalle::renombra_init(fn);
   quirova_detalle::pon_firma(fn, quirova_detalle::firma_de(extra...));
+  quirova_detalle::protege(fn);
   return std::move(fn);
 }
 
@@ -153,6 +157,38 @@ inline void pon_firma(::pybind11::handle fn, const sig* firma) {
   texto += fin == std::string::npos ? std::string() : doc.substr(fin);
   std::free(const_cast<char*>(def->ml_doc));  // the library's, made with strdup
   def->ml_doc = strdup(texto.c_str());
+}
+
+// pybind11 2.9's call of a function lets a C++ exception out when writing
+// the message of an argument error fails (a keyword name that has no UTF-8
+// form): past the interpreter's frames that ends the process.  Every
+// function's call goes through this guard, which makes such a failure the
+// TypeError of an argument error.  What the function itself raises never
+// reaches it: pybind11 translates that inside.
+inline PyCFunction& despacho_original() {
+  static PyCFunction f = nullptr;
+  return f;
+}
+inline PyObject* despacho_protegido(PyObject* self, PyObject* args, PyObject* kwargs) {
+  try {
+    return reinterpret_cast<PyCFunctionWithKeywords>(despacho_original())(self, args, kwargs);
+  } catch (...) {
+    PyErr_Clear();
+    auto* rec = static_cast<detail::function_record*>(PyCapsule_GetPointer(self, nullptr));
+    PyErr_Clear();
+    PyErr_Format(PyExc_TypeError, "%s(): incompatible function arguments",
+                 rec && rec->name ? rec->name : "function");
+    return nullptr;
+  }
+}
+inline void protege(::pybind11::handle fn) {
+  PyMethodDef* def = definicion(fn);
+  if (!def || !(def->ml_flags & METH_KEYWORDS)) return;
+  PyCFunction& original = despacho_original();
+  if (def->ml_meth == reinterpret_cast<PyCFunction>(&despacho_protegido)) return;
+  if (!original) original = def->ml_meth;
+  if (def->ml_meth != original) return;  // not pybind11's dispatcher
+  def->ml_meth = reinterpret_cast<PyCFunction>(&despacho_protegido);
 }
 
 inline void renombra_init(::pybind11::handle fn) {
