@@ -1,6 +1,6 @@
 // Quirova.enlaceRemoto: the add-on's version check against the version
 // service (the same check as miDjangoModel_v122.enlaceRemoto offers).
-#include <nanobind/nanobind.h>
+#include "pyutil/enlace.h"
 
 #include "http/remoto.h"
 #include "pyutil/module.h"

@@ -1,5 +1,5 @@
 // Quirova.estadoComun: two global slots that belong to the host.
-#include <nanobind/nanobind.h>
+#include "pyutil/enlace.h"
 
 #include "pyutil/module.h"
 

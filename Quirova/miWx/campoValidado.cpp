@@ -6,7 +6,7 @@
 // host subclasses behave as with a class written in Python.  Its methods
 // find the class through a cell, as zero-argument super() does, and read the
 // module's globals (wx, tipoLetra) at call time.
-#include <nanobind/nanobind.h>
+#include "pyutil/enlace.h"
 
 #include "pyutil/module.h"
 
@@ -53,7 +53,7 @@ struct Contexto {
 #else
       nb::handle dict(t->tp_dict);
 #endif
-      if (!dict.is_valid()) continue;
+      if (!dict.ptr()) continue;
       PyObject* d = PyDict_GetItemWithError(dict.ptr(), clave.ptr());
       if (!d) {
         if (PyErr_Occurred()) throw nb::python_error();
@@ -159,7 +159,7 @@ bool longitud_correcta(nb::handle longitudMax, nb::handle value) {
   // numeric objects as in Python; text raises TypeError).
   nb::float_ l(longitud);
   nb::object mayor = nb::steal(PyObject_RichCompare(l.ptr(), longitudMax.ptr(), Py_GT));
-  if (!mayor.is_valid()) throw nb::python_error();
+  if (!mayor.ptr()) throw nb::python_error();
   return !qp::truth(mayor);
 }
 

@@ -30,7 +30,7 @@ nb::object file_path(nb::handle path, const char* what) {
 std::string file_path_bytes(nb::handle path, const char* what) {
   nb::object p = file_path(path, what);
   nb::object encoded = PyBytes_Check(p.ptr()) ? p : nb::steal(PyUnicode_EncodeFSDefault(p.ptr()));
-  if (!encoded.is_valid()) throw nb::python_error();
+  if (!encoded.ptr()) throw nb::python_error();
   std::string r(PyBytes_AS_STRING(encoded.ptr()), static_cast<size_t>(PyBytes_GET_SIZE(encoded.ptr())));
   if (r.find('\0') != std::string::npos) {
     PyErr_SetString(PyExc_ValueError, "embedded null byte");

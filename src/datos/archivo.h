@@ -3,7 +3,7 @@
 // content.
 #pragma once
 
-#include <nanobind/nanobind.h>
+#include "pyutil/enlace.h"
 
 #include <string>
 

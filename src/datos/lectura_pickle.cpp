@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include <nanobind/stl/string.h>
+#include "pyutil/enlace_stl.h"
 
 #include "datos/archivo.h"
 #include "datos/examen_pickle.h"
@@ -39,7 +39,7 @@ void register_byte_fallback() {
         Py_ssize_t start = 0, end = 0;
         if (PyObject_TypeCheck(e, reinterpret_cast<PyTypeObject*>(PyExc_UnicodeDecodeError))) {
           nb::object data = nb::steal(PyUnicodeDecodeError_GetObject(e));
-          if (!data.is_valid() || PyUnicodeDecodeError_GetStart(e, &start) < 0 ||
+          if (!data.ptr() || PyUnicodeDecodeError_GetStart(e, &start) < 0 ||
               PyUnicodeDecodeError_GetEnd(e, &end) < 0)
             throw nb::python_error();
           // No bytes to stand for (the interpreter would clamp the start to
@@ -50,16 +50,16 @@ void register_byte_fallback() {
           }
           const Py_ssize_t n = end > start ? end - start : 0;
           nb::object text = nb::steal(PyUnicode_DecodeLatin1(PyBytes_AS_STRING(data.ptr()) + start, n, nullptr));
-          if (!text.is_valid()) throw nb::python_error();
+          if (!text.ptr()) throw nb::python_error();
           return nb::make_tuple(text, end);
         }
         if (PyObject_TypeCheck(e, reinterpret_cast<PyTypeObject*>(PyExc_UnicodeEncodeError))) {
           nb::object text = nb::steal(PyUnicodeEncodeError_GetObject(e));
-          if (!text.is_valid() || PyUnicodeEncodeError_GetStart(e, &start) < 0 ||
+          if (!text.ptr() || PyUnicodeEncodeError_GetStart(e, &start) < 0 ||
               PyUnicodeEncodeError_GetEnd(e, &end) < 0)
             throw nb::python_error();
           nb::object piece = nb::steal(PyUnicode_Substring(text.ptr(), start, end > start ? end : start));
-          if (!piece.is_valid()) throw nb::python_error();
+          if (!piece.ptr()) throw nb::python_error();
           // Only code points below 256 have a byte of the same number.
           PyObject* bytes = PyUnicode_AsLatin1String(piece.ptr());
           if (bytes) return nb::make_tuple(nb::steal(bytes), end);
@@ -113,7 +113,7 @@ nb::object state_restoring(nb::object cls, const std::string& encoding) {
           qp::call_method(args[0], "encode", {nb::str(encoding.c_str()), nb::str(kByteFallback)}));
       for (size_t i = 1; i < nb::len(args); ++i) fixed.append(args[i]);
       nb::object restored = nb::steal(PySequence_Tuple(fixed.ptr()));
-      if (!restored.is_valid()) throw nb::python_error();
+      if (!restored.ptr()) throw nb::python_error();
       return qp::call_args(cls, restored, kwargs);
     }
     return qp::call_args(cls, args, kwargs);

@@ -5,7 +5,7 @@
 // caller as the interpreter's own exceptions (nb::python_error).
 #pragma once
 
-#include <nanobind/nanobind.h>
+#include "pyutil/enlace.h"
 
 #include <string>
 

@@ -5,7 +5,7 @@
 // float(v) is a host call (pyutil/host.h: qp::float_of, qp::float_value).
 #pragma once
 
-#include <nanobind/nanobind.h>
+#include "pyutil/enlace.h"
 
 namespace quirova::emisor {
 

@@ -43,9 +43,10 @@ nb::str dos_decimales(nb::handle v) {
   nb::str text = nb::steal<nb::str>(r);
   // A finite value gives only a sign, digits and the point; "nan", "inf"
   // and "-inf" are the only other results.
-  const char* s = text.c_str();
-  if (std::strspn(s, "-0123456789.") != std::strlen(s)) {
-    PyErr_Format(PyExc_ValueError, "cannot write %s with two decimals: not a finite number", s);
+  const std::string s = qp::utf8_text(text);
+  if (std::strspn(s.c_str(), "-0123456789.") != s.size()) {
+    PyErr_Format(PyExc_ValueError, "cannot write %s with two decimals: not a finite number",
+                 s.c_str());
     throw nb::python_error();
   }
   return text;

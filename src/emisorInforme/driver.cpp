@@ -127,7 +127,7 @@ nb::object emisorInforme(nb::handle filename, nb::handle objEdificio, nb::handle
 
     seccion("No se han generado los datos del certificador porque faltan o son incorrectos",
             "getDatosDelCertificador", [&](nb::handle f) {
-              if (!fechaElaboracionCertificado.is_valid())
+              if (!fechaElaboracionCertificado.ptr())
                 qp::raise(PyExc_UnboundLocalError,
                           "cannot access local variable 'fechaElaboracionCertificado' where it "
                           "is not associated with a value");

@@ -22,7 +22,7 @@ class ListaOpciones {
   // negative index is not an entry: a form stores -1 when nothing was
   // chosen, and Python indexing would silently give the last option.
   nb::object texto(nb::handle indice) {
-    if (!lista_.is_valid()) lista_ = qp::attr(global("listadosWeb"), nombre_);
+    if (!lista_.ptr()) lista_ = qp::attr(global("listadosWeb"), nombre_);
     if (PyIndex_Check(indice.ptr())) {
       Py_ssize_t i = PyNumber_AsSsize_t(indice.ptr(), PyExc_IndexError);
       if (i == -1 && PyErr_Occurred()) throw nb::python_error();

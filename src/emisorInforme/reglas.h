@@ -5,7 +5,7 @@
 // any kind behave as they would in Python.
 #pragma once
 
-#include <nanobind/nanobind.h>
+#include "pyutil/enlace.h"
 
 #include "certificado/combustibles.h"
 #include "pyutil/host.h"

@@ -18,7 +18,7 @@
 // (quirova_add_module(... LIBS quirova_http_py)), which brings the layer.
 #pragma once
 
-#include <nanobind/nanobind.h>
+#include "pyutil/enlace.h"
 
 #include <string>
 

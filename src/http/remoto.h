@@ -5,7 +5,7 @@
 // urllib.error.HTTPError / URLError on failure.
 #pragma once
 
-#include <nanobind/nanobind.h>
+#include "pyutil/enlace.h"
 
 #include <initializer_list>
 

@@ -16,7 +16,7 @@
 // the instance like a Python function (its first parameter is `self`).
 #pragma once
 
-#include <nanobind/nanobind.h>
+#include "pyutil/enlace.h"
 
 namespace quirova::py {
 

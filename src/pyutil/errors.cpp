@@ -17,7 +17,9 @@ nb::object fetch_exception() noexcept {
   PyErr_Fetch(&type, &value, &tb);
   if (!type) return nb::none();
   PyErr_NormalizeException(&type, &value, &tb);
+#if PY_MAJOR_VERSION >= 3
   if (tb && value) PyException_SetTraceback(value, tb);
+#endif  // CPython 2's exceptions carry no traceback
   Py_XDECREF(type);
   Py_XDECREF(tb);
   if (!value) return nb::none();
@@ -32,6 +34,7 @@ constexpr const char* kConversionFailed =
     "a value of the wrong type reached the add-on (it could not be converted to the type "
     "needed)";
 
+#if !defined(QUIROVA_PYBIND11)
 PyObject* builtin_class(nb::exception_type type) {
   switch (type) {
     case nb::exception_type::stop_iteration: return PyExc_StopIteration;
@@ -45,6 +48,7 @@ PyObject* builtin_class(nb::exception_type type) {
     default: return PyExc_TypeError;  // type_error, next_overload
   }
 }
+#endif
 
 // One traceback entry (file, function, line) for C++ code on the error
 // being raised, through the public API only: an empty code object that
@@ -78,8 +82,17 @@ void set_caught_error() noexcept {
     throw;
   } catch (nb::python_error& e) {
     e.restore();
+#if defined(QUIROVA_PYBIND11)
+  } catch (const nb::cast_error&) {  // pybind11's is no std::bad_cast
+    if (!PyErr_Occurred()) PyErr_SetString(PyExc_TypeError, kConversionFailed);
+  } catch (const nb::reference_cast_error&) {
+    if (!PyErr_Occurred()) PyErr_SetString(PyExc_TypeError, kConversionFailed);
+  } catch (const nb::builtin_exception& e) {
+    e.set_error();
+#else
   } catch (const nb::builtin_exception& e) {
     PyErr_SetString(builtin_class(e.type()), e.what());
+#endif
   } catch (const std::bad_cast&) {
     if (!PyErr_Occurred()) PyErr_SetString(PyExc_TypeError, kConversionFailed);
   } catch (const std::bad_alloc&) {
@@ -98,6 +111,13 @@ void register_cast_error_translator() {
     } catch (const std::bad_cast&) {
       if (!PyErr_Occurred()) PyErr_SetString(PyExc_TypeError, kConversionFailed);
     }
+#if defined(QUIROVA_PYBIND11)
+    catch (const nb::cast_error&) {
+      if (!PyErr_Occurred()) PyErr_SetString(PyExc_TypeError, kConversionFailed);
+    } catch (const nb::reference_cast_error&) {
+      if (!PyErr_Occurred()) PyErr_SetString(PyExc_TypeError, kConversionFailed);
+    }
+#endif
   });
 }
 
@@ -129,8 +149,44 @@ void rethrow_with_frame(nb::python_error& e, const char* file, const char* funct
 }
 
 // The handled-exception calls are 3.11's; 3.10 has the triple of
-// sys.exc_info() instead.
-#if PY_VERSION_HEX >= 0x030B0000
+// sys.exc_info() instead, and CPython 2 that triple in the thread state.
+#if PY_MAJOR_VERSION < 3
+HandledException::HandledException(nb::handle exc) : previous_(nullptr) {
+  PyThreadState* ts = PyThreadState_GET();
+  previous_ = PyTuple_Pack(3, ts->exc_type ? ts->exc_type : Py_None,
+                           ts->exc_value ? ts->exc_value : Py_None,
+                           ts->exc_traceback ? ts->exc_traceback : Py_None);
+  if (!previous_) PyErr_Clear();  // out of memory: the old triple is lost
+  PyObject* type = exc.is_none() ? nullptr : reinterpret_cast<PyObject*>(Py_TYPE(exc.ptr()));
+  PyObject *old_type = ts->exc_type, *old_value = ts->exc_value, *old_tb = ts->exc_traceback;
+  Py_XINCREF(type);
+  ts->exc_type = type;
+  ts->exc_value = type ? exc.ptr() : nullptr;
+  Py_XINCREF(ts->exc_value);
+  ts->exc_traceback = nullptr;
+  Py_XDECREF(old_type);
+  Py_XDECREF(old_value);
+  Py_XDECREF(old_tb);
+}
+
+HandledException::~HandledException() {
+  PyThreadState* ts = PyThreadState_GET();
+  PyObject *old_type = ts->exc_type, *old_value = ts->exc_value, *old_tb = ts->exc_traceback;
+  ts->exc_type = ts->exc_value = ts->exc_traceback = nullptr;
+  if (previous_) {
+    for (int i = 0; i < 3; ++i) {
+      PyObject* v = PyTuple_GET_ITEM(previous_, i);
+      if (v == Py_None) continue;
+      Py_INCREF(v);
+      (i == 0 ? ts->exc_type : i == 1 ? ts->exc_value : ts->exc_traceback) = v;
+    }
+    Py_DECREF(previous_);
+  }
+  Py_XDECREF(old_type);
+  Py_XDECREF(old_value);
+  Py_XDECREF(old_tb);
+}
+#elif PY_VERSION_HEX >= 0x030B0000
 HandledException::HandledException(nb::handle exc) : previous_(PyErr_GetHandledException()) {
   PyErr_SetHandledException(exc.is_none() ? nullptr : exc.ptr());
 }

@@ -6,7 +6,7 @@
 // raised by the handler itself carries it as its __context__.
 #pragma once
 
-#include <nanobind/nanobind.h>
+#include "pyutil/enlace.h"
 
 namespace quirova::py {
 

@@ -5,6 +5,21 @@
 #include <utility>
 #include <vector>
 
+// CPython 2 has none of the interpreter calls below that CPython 3 added
+// (vectorcall, Py_NewRef, ...): their CPython 2 forms.
+#if PY_MAJOR_VERSION < 3
+#define PyUnicode_InternFromString PyString_InternFromString  // names are byte str
+#define PyDict_GET_SIZE PyDict_Size
+#define PyDict_GetItemWithError PyDict_GetItem  // lookups of str keys raise nothing
+namespace {
+inline PyObject* Py_NewRef(PyObject* o) {
+  Py_INCREF(o);
+  return o;
+}
+inline PyObject* PyObject_CallNoArgs(PyObject* fn) { return PyObject_CallObject(fn, nullptr); }
+}  // namespace
+#endif
+
 namespace quirova::py {
 
 void raise(PyObject* type, const char* message) {
@@ -149,22 +164,43 @@ nb::object vectorcall(nb::handle fn, PyObject* method, nb::handle self,
   size_t i = 0;
   if (method) argv[i++] = self.ptr();
   for (nb::handle a : args) {
-    if (!a.is_valid()) raise(PyExc_SystemError, "missing argument value");
+    if (!a.ptr()) raise(PyExc_SystemError, "missing argument value");
     argv[i++] = a.ptr();
   }
   PyObject* names = nullptr;
   if (nkw) {
     for (const Kw& k : kw) {
       if (!k.on) continue;
-      if (!k.value.is_valid()) raise(PyExc_SystemError, "missing keyword value");
+      if (!k.value.ptr()) raise(PyExc_SystemError, "missing keyword value");
       argv[i++] = k.value.ptr();
     }
     // Held for the call: a call made from inside it may replace the entry.
     names = kwnames(kw, nkw);
     Py_INCREF(names);
   }
+#if PY_MAJOR_VERSION >= 3
   PyObject* r = method ? PyObject_VectorcallMethod(method, argv, npos | PY_VECTORCALL_ARGUMENTS_OFFSET, names)
                        : PyObject_Vectorcall(fn.ptr(), argv, npos | PY_VECTORCALL_ARGUMENTS_OFFSET, names);
+#else
+  // A tuple and a dict (keywords have no order on CPython 2); the method
+  // looked up on the object as obj.name finds it.
+  PyObject* r = nullptr;
+  PyObject* callee = method ? PyObject_GetAttr(self.ptr(), method) : Py_NewRef(fn.ptr());
+  PyObject* tuple = callee ? PyTuple_New(static_cast<Py_ssize_t>(npos - (method ? 1 : 0))) : nullptr;
+  PyObject* dict = (tuple && nkw) ? PyDict_New() : nullptr;
+  if (tuple && (dict || !nkw)) {
+    const size_t first = method ? 1 : 0;
+    for (size_t j = first; j < npos; ++j)
+      PyTuple_SET_ITEM(tuple, static_cast<Py_ssize_t>(j - first), Py_NewRef(argv[j]));
+    bool ok = true;
+    for (size_t j = 0; ok && j < nkw; ++j)
+      ok = PyDict_SetItem(dict, PyTuple_GET_ITEM(names, static_cast<Py_ssize_t>(j)), argv[npos + j]) == 0;
+    if (ok) r = PyObject_Call(callee, tuple, dict);
+  }
+  Py_XDECREF(dict);
+  Py_XDECREF(tuple);
+  Py_XDECREF(callee);
+#endif
   Py_XDECREF(names);
   if (!r) throw nb::python_error();
   return nb::steal(r);
@@ -177,8 +213,9 @@ nb::str text(Literal s) { return nb::borrow<nb::str>(intern(s)); }
 nb::object from_import(const char* module, const char* name) {
   nb::str key(name);
   nb::object fromlist = nb::steal(PyTuple_Pack(1, key.ptr()));
-  if (!fromlist.is_valid()) throw nb::python_error();
-  PyObject* mod = PyImport_ImportModuleLevel(module, nullptr, nullptr, fromlist.ptr(), 0);
+  if (!fromlist.ptr()) throw nb::python_error();
+  PyObject* mod = PyImport_ImportModuleLevel(const_cast<char*>(module), nullptr, nullptr,
+                                             fromlist.ptr(), 0);
   if (!mod) throw nb::python_error();
   nb::object m = nb::steal(mod);
   PyObject* v = PyObject_GetAttr(m.ptr(), key.ptr());
@@ -193,7 +230,11 @@ nb::object from_import(const char* module, const char* name) {
 }
 
 nb::object builtin_or(Literal name, nb::handle fallback) {
+#if PY_MAJOR_VERSION >= 3
   return attr_or(nb::module_::import_("builtins"), name, fallback);
+#else
+  return attr_or(nb::module_::import_("__builtin__"), name, fallback);
+#endif
 }
 
 nb::object path_join(std::initializer_list<nb::handle> parts) {
@@ -236,8 +277,12 @@ void set_attr(nb::handle obj, Literal name, nb::handle value) {
 }
 
 nb::object item(nb::handle container, Py_ssize_t index) {
+#if PY_MAJOR_VERSION >= 3
   nb::object key = nb::steal(PyLong_FromSsize_t(index));
-  if (!key.is_valid()) throw nb::python_error();
+#else
+  nb::object key = nb::steal(PyInt_FromSsize_t(index));
+#endif
+  if (!key.ptr()) throw nb::python_error();
   return item(container, key);
 }
 
@@ -282,7 +327,7 @@ nb::object call_method(nb::handle obj, Literal name, std::initializer_list<nb::h
 }
 
 nb::object call_args(nb::handle fn, nb::handle args, nb::handle kwargs) {
-  const bool sin_palabras = !kwargs.is_valid() || PyDict_GET_SIZE(kwargs.ptr()) == 0;
+  const bool sin_palabras = !kwargs.ptr() || PyDict_GET_SIZE(kwargs.ptr()) == 0;
   PyObject* r = (PyTuple_GET_SIZE(args.ptr()) == 0 && sin_palabras)
                     ? PyObject_CallNoArgs(fn.ptr())
                     : PyObject_Call(fn.ptr(), args.ptr(), kwargs.ptr());
@@ -311,6 +356,29 @@ std::string_view bytes_of(nb::handle v) {
     return std::string_view(PyByteArray_AS_STRING(o), static_cast<size_t>(PyByteArray_GET_SIZE(o)));
   PyErr_Format(PyExc_TypeError, "a bytes-like object is required, not '%.100s'", Py_TYPE(o)->tp_name);
   throw nb::python_error();
+}
+
+std::string utf8_text(nb::handle s) {
+#if PY_MAJOR_VERSION < 3
+  // The byte str of CPython 2 is text as it is; unicode is encoded.
+  if (PyString_Check(s.ptr()))
+    return std::string(PyString_AS_STRING(s.ptr()), static_cast<std::size_t>(PyString_GET_SIZE(s.ptr())));
+  if (PyUnicode_Check(s.ptr())) {
+    nb::object b = nb::steal(PyUnicode_AsUTF8String(s.ptr()));
+    if (!b.ptr()) throw nb::python_error();
+    return std::string(PyString_AS_STRING(b.ptr()), static_cast<std::size_t>(PyString_GET_SIZE(b.ptr())));
+  }
+#endif
+  if (!PyUnicode_Check(s.ptr())) {
+    PyErr_Format(PyExc_TypeError, "expected str, not %.100s", Py_TYPE(s.ptr())->tp_name);
+    throw nb::python_error();
+  }
+#if PY_MAJOR_VERSION >= 3
+  Py_ssize_t n = 0;
+  const char* p = PyUnicode_AsUTF8AndSize(s.ptr(), &n);
+  if (!p) throw nb::python_error();
+  return std::string(p, static_cast<std::size_t>(n));
+#endif
 }
 
 ModuleGlobals::ModuleGlobals(nb::handle module) {

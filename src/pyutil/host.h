@@ -24,10 +24,11 @@
 // the modules reads module attributes back.
 #pragma once
 
-#include <nanobind/nanobind.h>
+#include "pyutil/enlace.h"
 
 #include <cstddef>
 #include <initializer_list>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -115,6 +116,10 @@ double float_value(nb::handle v);
 // The bytes a bytes or bytearray object holds, read in place: valid while
 // `v` lives and is not changed.  Any other object raises TypeError.
 std::string_view bytes_of(nb::handle v);
+
+// The text of a str as UTF-8 (a message, a number's digits); anything
+// else raises TypeError, text that has no UTF-8 form UnicodeEncodeError.
+std::string utf8_text(nb::handle s);
 
 // One keyword argument.  `on` false leaves it out of the call, so calls
 // that differ by one keyword are written once:
@@ -221,7 +226,7 @@ class iterate {
       advance();
       return *this;
     }
-    bool operator!=(const iterator& other) const { return current_.is_valid() != other.current_.is_valid(); }
+    bool operator!=(const iterator& other) const { return (current_.ptr() != nullptr) != (other.current_.ptr() != nullptr); }
 
    private:
     void advance();

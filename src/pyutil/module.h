@@ -10,17 +10,21 @@
 //    module can forget it; a failure while the module initialises is
 //    translated the same way.
 //
-// This mirrors nanobind's own NB_MODULE and uses its internals
+// With nanobind this mirrors its own NB_MODULE and uses its internals
 // (nb_module_init, module_new, init_singletons, nb_backend_init): a nanobind
 // version bump must compare it with the new NB_MODULE_IMPL2 in nb_defs.h.
+// With pybind11 (pyutil/enlace.h) it mirrors PYBIND11_MODULE (single-phase
+// initialisation, PyInit_<name> or, on CPython 2, init<name>), without the
+// ImportError that PYBIND11_MODULE wraps every failure in.
 #pragma once
 
-#include <nanobind/nanobind.h>
+#include "pyutil/enlace.h"
 
 #include "pyutil/errors.h"
 #include "pyutil/pyfloat.h"
 
 #define QUIROVA_MODULE(name, variable) QUIROVA_MODULE_IMPL(name, variable)
+#if !defined(QUIROVA_PYBIND11)
 #define QUIROVA_MODULE_IMPL(name, variable)                                    \
   static void quirova_##name##_exec_impl(nanobind::module_);                   \
   static int quirova_##name##_exec(PyObject* m) {                              \
@@ -47,3 +51,24 @@
     return quirova_##name##_def;                                               \
   }                                                                            \
   void quirova_##name##_exec_impl(nanobind::module_ variable)
+#else
+#define QUIROVA_MODULE_IMPL(name, variable)                                    \
+  static ::pybind11::module_::module_def quirova_##name##_def;                 \
+  static void quirova_##name##_exec_impl(nanobind::module_);                   \
+  PYBIND11_PLUGIN_IMPL(name) {                                                 \
+    PYBIND11_CHECK_PYTHON_VERSION                                              \
+    try {                                                                      \
+      PYBIND11_ENSURE_INTERNALS_READY                                          \
+      ::pybind11::module_ m = ::pybind11::module_::create_extension_module(    \
+          #name, nullptr, &quirova_##name##_def);                              \
+      quirova::py::register_float_error_translator();                          \
+      quirova::py::register_cast_error_translator();                           \
+      quirova_##name##_exec_impl(nanobind::module_(m));                        \
+      return m.ptr();                                                          \
+    } catch (...) {                                                            \
+      quirova::py::set_caught_error();                                         \
+    }                                                                          \
+    return nullptr;                                                            \
+  }                                                                            \
+  void quirova_##name##_exec_impl(nanobind::module_ variable)
+#endif

@@ -2,7 +2,7 @@
 // interpreter's own exceptions.
 #pragma once
 
-#include <nanobind/nanobind.h>
+#include "pyutil/enlace.h"
 
 namespace quirova::py {
 

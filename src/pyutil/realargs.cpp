@@ -72,7 +72,7 @@ bool read_plain(PyObject* o, RealesLeidos& out) {
 template <typename Read>
 void read_copy(PyObject* o, RealesLeidos& out, Read read) {
   nb::object tup = nb::steal(PySequence_Tuple(o));
-  if (!tup.is_valid()) throw nb::python_error();
+  if (!tup.ptr()) throw nb::python_error();
   const Py_ssize_t n = PyTuple_GET_SIZE(tup.ptr());
   double* dst = out.reserva(static_cast<std::size_t>(n));
   for (Py_ssize_t i = 0; i < n; ++i) dst[i] = read(PyTuple_GET_ITEM(tup.ptr(), i));

@@ -4,7 +4,7 @@
 // TypeError instead of being parsed.  Integers: index_value.
 #pragma once
 
-#include <nanobind/nanobind.h>
+#include "pyutil/enlace.h"
 
 #include <cstddef>
 #include <vector>

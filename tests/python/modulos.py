@@ -28,6 +28,14 @@ EXCEPTIONS = {
         "no functions; it reads its data files at import (test_cargados.py)",
 }
 
+# Whether a value `v` is a function of an extension module, made by the
+# binding library: nanobind's nb_func, or pybind11's built-in function
+# (its __self__ is the capsule of its record).  An expression, for the
+# checks' scripts that run in interpreters of their own.
+FUNCION_COMPILADA = ('(type(v).__name__ == "nb_func" or (type(v).__name__ == '
+                     '"builtin_function_or_method" and '
+                     'type(getattr(v, "__self__", None)).__name__ == "PyCapsule"))')
+
 
 def built_modules(stage=STAGE):
     """Dotted names of the extension modules in the build tree
@@ -58,7 +66,7 @@ with anfitrion_aislado(sys.argv[2], sys.argv[3]):
                 continue
             propio = not isinstance(v, types.ModuleType) and not (
                 callable(v) and getattr(v, "__module__", None) != modulo)
-            nombres.append([n, propio, type(v).__name__ == "nb_func"])
+            nombres.append([n, propio, """ + FUNCION_COMPILADA + r"""])
             if propio and isinstance(v, type):
                 nombres += [["%s.%s" % (n, m), True, False] for m in vars(v)
                             if not m.startswith("_")]

@@ -17,7 +17,7 @@ import re
 import pytest
 
 from conftest import run_python
-from modulos import EXCEPTIONS, built_modules
+from modulos import EXCEPTIONS, FUNCION_COMPILADA, built_modules
 
 # Every public function of every built module but the exceptions
 # (modulos.py, with their reasons) is checked.
@@ -28,9 +28,9 @@ builtins._ = lambda s: s
 mod = importlib.import_module(sys.argv[1] if len(sys.argv) > 1 else MODULE)
 docs = {}
 for nombre in sorted(dir(mod)):
-    f = getattr(mod, nombre)
-    if not nombre.startswith("_") and type(f).__name__ == "nb_func":
-        docs[nombre] = f.__doc__ or ""
+    v = getattr(mod, nombre)
+    if not nombre.startswith("_") and """ + FUNCION_COMPILADA + r""":
+        docs[nombre] = v.__doc__ or ""
 print(json.dumps(docs))
 """
 

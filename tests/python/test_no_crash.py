@@ -9,7 +9,7 @@ import numpy as np
 import pytest
 
 from conftest import run_python
-from modulos import EXCEPTIONS, NETWORK_MODULES, built_modules
+from modulos import EXCEPTIONS, FUNCION_COMPILADA, NETWORK_MODULES, built_modules
 
 # Every built module but the exceptions (modulos.py, with their reasons).
 # Requests of the network modules go to a proxy on a closed loopback port
@@ -41,8 +41,8 @@ VALORES = [None, 0, 1, -1, 0.0, -0.0, 1e308, -1e308, math.nan, math.inf, -math.i
 
 rnd = random.Random(int(sys.argv[1]) if len(sys.argv) > 1 else 1234)
 mod = importlib.import_module(MODULE)
-funcs = sorted(n for n in dir(mod) if not n.startswith("_") and callable(getattr(mod, n))
-               and type(getattr(mod, n)).__name__ == "nb_func")
+funcs = sorted(n for n, v in ((n, getattr(mod, n)) for n in dir(mod))
+               if not n.startswith("_") and callable(v) and """ + FUNCION_COMPILADA + r""")
 calls = 0
 # Diagnostics some functions write are not the count printed below.
 salida, sys.stdout = sys.stdout, open(os.devnull, "w")

@@ -6,8 +6,8 @@
 // building code's reference climate files by genera_fraccion_cierre).  It
 // also computes the same monthly values for any climate file, threshold and
 // surface.
-#include <nanobind/nanobind.h>
-#include <nanobind/stl/string.h>
+#include "pyutil/enlace.h"
+#include "pyutil/enlace_stl.h"
 
 #include "pyutil/module.h"
 
@@ -52,10 +52,10 @@ nb::list lista(std::initializer_list<nb::object> v) {
 // as given, then the model layer's own constructor.
 void construye_fraccion_cierre(nb::handle self, nb::handle auxL, nb::handle model) {
   nb::object campos = nb::borrow(auxL);
-  qp::set_attr(self, "zonaClimatica", campos[0]);
-  qp::set_attr(self, "umbralActivacionProteccionSolar", campos[1]);
-  qp::set_attr(self, "orientacion", campos[2]);
-  for (int m = 0; m < ir::kMeses; ++m) qp::set_attr(self, kMeses[m], campos[3 + m]);
+  qp::set_attr(self, "zonaClimatica", qp::item(campos, 0));
+  qp::set_attr(self, "umbralActivacionProteccionSolar", qp::item(campos, 1));
+  qp::set_attr(self, "orientacion", qp::item(campos, 2));
+  for (int m = 0; m < ir::kMeses; ++m) qp::set_attr(self, kMeses[m], qp::item(campos, 3 + m));
   qp::call(qp::attr(model, "__init__"), {self});
 }
 

@@ -2,7 +2,7 @@
 // client: add-on version check, version check of a manufacturer's
 // component, and JSON download.  One blocking GET per call, through the
 // shared HTTP layer (http/remoto.h).
-#include <nanobind/nanobind.h>
+#include "pyutil/enlace.h"
 
 #include "http/remoto.h"
 #include "pyutil/module.h"

@@ -1,6 +1,6 @@
 // ...ISO52016.climasCargados: the host's climate tables, loaded at import
 // from "clima.dump" in the folder named by noPyd.rutaActual.
-#include <nanobind/nanobind.h>
+#include "pyutil/enlace.h"
 
 #include "datos/lectura_pickle.h"
 #include "pyutil/host.h"

@@ -1,6 +1,6 @@
 // ...ISO52016.horariosCargados: the host's calendars, loaded at import
 // from "calendarios.dump" in the folder named by noPyd.rutaActual.
-#include <nanobind/nanobind.h>
+#include "pyutil/enlace.h"
 
 #include "datos/lectura_pickle.h"
 #include "pyutil/host.h"

@@ -5,9 +5,9 @@
 // The numbers come from the numeric core (numeric/solar.h,
 // numeric/glazing.h); this file reads the arguments as the interpreter's
 // math functions would, and returns the core's results and errors.
-#include <nanobind/nanobind.h>
+#include "pyutil/enlace.h"
 
-#include <nanobind/stl/optional.h>
+#include "pyutil/enlace_stl.h"
 
 #include <datetime.h>
 
@@ -29,7 +29,7 @@ using qp::math_arg;
 namespace {
 
 // repr() of a float, for the signatures shown by help().
-std::string repr_of(double v) { return nb::repr(nb::float_(v)).c_str(); }
+std::string repr_of(double v) { return qp::utf8_text(nb::repr(nb::float_(v))); }
 
 // A named argument that also accepts None, so that the value reaches the
 // interpreter's own conversion (and its TypeError), or is ignored if unused.
@@ -58,12 +58,12 @@ double angulo_declinacion(nb::handle nDia) {
   // Other numbers (bools, numpy scalars, fractions, very large ints) take the
   // interpreter's own arithmetic for 2*pi*(nDia + 10)/365.0, with its errors.
   nb::object suma = nb::steal(PyNumber_Add(o, nb::int_(10).ptr()));
-  if (!suma.is_valid()) throw nb::python_error();
+  if (!suma.ptr()) throw nb::python_error();
   nb::object dosPi = nb::float_(2.0 * num::checked::kPi);
   nb::object producto = nb::steal(PyNumber_Multiply(dosPi.ptr(), suma.ptr()));
-  if (!producto.is_valid()) throw nb::python_error();
+  if (!producto.ptr()) throw nb::python_error();
   nb::object argumento = nb::steal(PyNumber_TrueDivide(producto.ptr(), nb::float_(365.0).ptr()));
-  if (!argumento.is_valid()) throw nb::python_error();
+  if (!argumento.ptr()) throw nb::python_error();
   return num::anguloDeclinacionDeArgumento(math_arg(argumento));
 }
 
@@ -103,7 +103,7 @@ nb::list factor_solar_calculado(const qp::ModuleGlobals& globales, nb::handle U,
 
   // Months held at g return the g given, as given.
   nb::list salida = nb::steal<nb::list>(PyList_New(n));
-  if (!salida.is_valid()) throw nb::python_error();
+  if (!salida.ptr()) throw nb::python_error();
   for (Py_ssize_t m = 0; m < n; ++m) {
     PyObject* v = resultado[m].esG ? nb::borrow(g).release().ptr()
                                    : PyFloat_FromDouble(resultado[m].valor);
@@ -117,7 +117,7 @@ nb::tuple npmap2d_impl(nb::handle np, nb::handle fun, nb::handle x_spec, nb::han
                        nb::handle doPrint, nb::handle puntoEvaluacion) {
   auto espaciado = [&](nb::handle spec) {
     nb::object args = nb::steal(PySequence_Tuple(spec.ptr()));
-    if (!args.is_valid()) throw nb::python_error();
+    if (!args.ptr()) throw nb::python_error();
     return qp::call_args(qp::attr(np, "linspace"), args, nb::handle());
   };
   nb::object xs = espaciado(x_spec);

@@ -9,7 +9,7 @@
 // values, file reading, URL resolution, JSON, the dialog, the diagnostic
 // lines) goes through the interpreter's own functions.  The settings are
 // module attributes read at every call, so the host may replace them.
-#include <nanobind/nanobind.h>
+#include "pyutil/enlace.h"
 
 #include <cstdlib>
 #include <string>
@@ -70,7 +70,7 @@ std::vector<qh::Field> campos_formulario(nb::handle dicc) {
   if (dicc.is_none()) return campos;
   nb::object pares = qp::has_attr(dicc, "items") ? qp::call_method(dicc, "items") : nb::borrow(dicc);
   for (nb::handle par : qp::iterate(pares)) {
-    nb::object clave = par[0], valor = par[1];
+    nb::object clave = qp::item(par, 0), valor = qp::item(par, 1);
     const std::string nombre = utf8(clave);
     if (valor.is_none()) continue;
     if (PyList_Check(valor.ptr()) || PyTuple_Check(valor.ptr())) {
@@ -89,11 +89,12 @@ std::string parte_cabecera(nb::handle v, const char* que) {
   if (PyBytes_Check(v.ptr())) return utf8(v);
   if (!PyUnicode_Check(v.ptr())) {
     nb::str tipo = nb::str(qp::attr(nb::handle((PyObject*)Py_TYPE(v.ptr())), "__name__"));
-    PyErr_Format(PyExc_TypeError, "header %s must be str or bytes, not %s", que, tipo.c_str());
+    PyErr_Format(PyExc_TypeError, "header %s must be str or bytes, not %s", que,
+                 qp::utf8_text(tipo).c_str());
     throw nb::python_error();
   }
   nb::object b = nb::steal(PyUnicode_AsLatin1String(v.ptr()));
-  if (!b.is_valid()) throw nb::python_error();
+  if (!b.ptr()) throw nb::python_error();
   return utf8(b);
 }
 
@@ -101,7 +102,7 @@ std::vector<qh::Field> cabeceras(nb::handle headers) {
   std::vector<qh::Field> r;
   if (headers.is_none()) return r;
   for (nb::handle par : qp::iterate(qp::call_method(headers, "items")))
-    r.emplace_back(parte_cabecera(par[0], "name"), parte_cabecera(par[1], "value"));
+    r.emplace_back(parte_cabecera(qp::item(par, 0), "name"), parte_cabecera(qp::item(par, 1), "value"));
   return r;
 }
 
@@ -162,7 +163,7 @@ nb::str texto_respuesta(const qh::Response& r) {
   nb::object cabecera = qp::call(qp::attr(nb::module_::import_("email.message"), "Message"));
   const std::string tipo = r.header("content-type");
   nb::object valor = nb::steal(PyUnicode_DecodeLatin1(tipo.data(), (Py_ssize_t)tipo.size(), nullptr));
-  if (!valor.is_valid()) throw nb::python_error();
+  if (!valor.ptr()) throw nb::python_error();
   qp::set_item(cabecera, qp::text("content-type"), valor);
   nb::object codificacion = qp::call_method(cabecera, "get_content_charset");
   if (!codificacion.is_none()) {
@@ -361,7 +362,7 @@ void informa(nb::handle texto) {
   nb::object wx = nb::module_::import_("wx");
   nb::object ok = qp::attr(wx, "OK");
   nb::object estilo = nb::steal(PyNumber_Or(ok.ptr(), qp::attr(wx, "ICON_ERROR").ptr()));
-  if (!estilo.is_valid()) throw nb::python_error();
+  if (!estilo.ptr()) throw nb::python_error();
   nb::object dialogo =
       qp::call(qp::attr(wx, "MessageDialog"), {nb::none(), texto, qp::text("Error"), estilo});
   try {
@@ -390,9 +391,9 @@ nb::object conexion(const Modulo& mod, nb::handle dicc, nb::handle direccionUrl,
   std::vector<nb::object> secretos = mod.secretos();
   if (!headers.is_none() && qp::has_attr(headers, "items")) {
     for (nb::handle par : qp::iterate(qp::call_method(headers, "items"))) {
-      nb::object nombre = Modulo::como_texto(par[0]);
+      nb::object nombre = Modulo::como_texto(qp::item(par, 0));
       if (!qp::equal(qp::call_method(nombre, "lower"), qp::text("authorization"))) continue;
-      nb::object valor = Modulo::como_texto(par[1]);
+      nb::object valor = Modulo::como_texto(qp::item(par, 1));
       secretos.push_back(valor);
       nb::object partes = qp::call_method(valor, "split", {nb::none(), nb::int_(1)});
       if (nb::len(partes) == 2) secretos.push_back(qp::item(partes, 1));

@@ -3,7 +3,7 @@
 // classes (given as arguments): group and word deletion, element data
 // files, loading element records, and the element server's version check
 // and download.
-#include <nanobind/nanobind.h>
+#include "pyutil/enlace.h"
 
 #include "datos/archivo.h"
 #include "datos/lectura_pickle.h"
@@ -30,7 +30,7 @@ void construct(nb::handle cls, nb::handle campos) {
     if (PyErr_ExceptionMatches(PyExc_AttributeError)) {
       PyErr_Clear();
       PyErr_Format(PyExc_TypeError, "%s() argument after ** must be a mapping, not %s",
-                   nb::str(qp::attr_or(cls, "__name__", qp::text("?"))).c_str(),
+                   qp::utf8_text(nb::str(qp::attr_or(cls, "__name__", qp::text("?")))).c_str(),
                    Py_TYPE(campos.ptr())->tp_name);
     }
     throw nb::python_error();

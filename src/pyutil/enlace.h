@@ -1,0 +1,264 @@
+// The binding library, chosen in one place.  Every file includes this
+// header instead of <nanobind/nanobind.h> (and pyutil/enlace_stl.h instead
+// of nanobind's STL casters).
+//
+// By default it is nanobind (the CPython 3 build): this header only
+// includes it.  When the build defines QUIROVA_PYBIND11 (CMake:
+// -DQUIROVA_BINDING=pybind11), the same sources build with pybind11 2.9,
+// the last release for the host's CPython 2.7.  The code keeps nanobind's
+// spelling: under pybind11 the namespace `nanobind` (which every file knows
+// as `nb`) is pybind11's names plus the few that differ, here:
+//
+//   nb::steal<T>(p) / nb::borrow<T>(p)   reinterpret_steal / reinterpret_borrow
+//   nb::python_error                     error_already_set (the same type, so
+//                                        errors pybind11 itself raises are caught)
+//   nb::module_::import_(name)           module_::import
+//   nb::sig("def f(...)")                accepted and ignored (pybind11 writes its
+//                                        own signature line)
+//   nb::is_method()                      a function that binds like a Python
+//                                        function (pybind11's needs the class)
+//   nb::register_exception_translator    nanobind's form (function, payload),
+//                                        kept per module
+//   nb::arg(...).none(), nb::arg(...) = v, nb::name, nb::cpp_function, nb::args,
+//   nb::kwargs, nb::gil_scoped_release, nb::builtin_exception, nb::value_error,
+//   nb::cast_error, ...                  pybind11's own, same meaning
+//
+// A validity test is written `x.ptr()` (null or not), which both libraries
+// have.  This is the one exception to the rule against aliases of the
+// binding library's names: it is the binding library.
+#pragma once
+
+#if !defined(QUIROVA_PYBIND11)
+
+#include <nanobind/nanobind.h>
+
+#else
+
+#include <pybind11/pybind11.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <string>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+namespace nanobind {
+
+using namespace ::pybind11;
+
+template <typename T = object>
+T steal(handle h) {
+  return reinterpret_steal<T>(h);
+}
+template <typename T = object>
+T borrow(handle h) {
+  return reinterpret_borrow<T>(h);
+}
+
+using python_error = ::pybind11::error_already_set;
+
+// nanobind's signature of a function ("def f(x: float = 0.0) -> float"):
+// the first line of its docstring, in place of the one pybind11 writes.
+struct sig {
+  explicit sig(const char* texto) : texto(texto) {}
+  std::string texto;
+};
+
+namespace quirova_detalle {
+inline const sig* firma_de() { return nullptr; }
+template <typename T, typename... R>
+const sig* firma_de(const T& a, const R&... resto) {
+  if constexpr (std::is_same_v<T, sig>) {
+    return &a;
+  } else {
+    return firma_de(resto...);
+  }
+}
+PyObject* funcion_c(::pybind11::handle fn);
+PyMethodDef* definicion(::pybind11::handle fn);
+void pon_firma(::pybind11::handle fn, const sig* firma);
+void protege(::pybind11::handle fn);
+}  // namespace quirova_detalle
+
+class module_ : public ::pybind11::module_ {
+ public:
+  using ::pybind11::module_::module_;
+  module_(::pybind11::module_ m) : ::pybind11::module_(std::move(m)) {}  // NOLINT: implicit
+  static module_ import_(const char* name) { return module_(::pybind11::module_::import(name)); }
+  template <typename F, typename... Extra>
+  module_& def(const char* name, F&& f, const Extra&... extra) {
+    ::pybind11::module_::def(name, std::forward<F>(f), extra...);
+    object fn = attr(name);
+    quirova_detalle::pon_firma(fn, quirova_detalle::firma_de(extra...));
+    quirova_detalle::protege(fn);
+    return *this;
+  }
+};
+
+// A method of a class made from C++ (pyutil/clase.h): bound to the
+// instance as a Python function is.
+struct is_method {};
+
+namespace quirova_detalle {
+// pybind11 takes a function named __init__ for the constructor of one of its
+// own classes (it checks `self` against the class it was defined in), so
+// such a function is made under another name, which is then put back.
+constexpr const char* kNombreProvisional = "quirova_init_";
+template <typename T>
+const T& atributo(const T& a) {
+  return a;
+}
+inline ::pybind11::is_method atributo(const nanobind::is_method&) {
+  return ::pybind11::is_method(::pybind11::handle());
+}
+inline ::pybind11::name atributo(const ::pybind11::name& n) {
+  return ::pybind11::name(std::strcmp(n.value, "__init__") == 0 ? kNombreProvisional : n.value);
+}
+void renombra_init(::pybind11::handle fn);
+}  // namespace quirova_detalle
+
+// nanobind's cpp_function(f, nb::is_method(), nb::name(...), ...).
+template <typename F, typename... Extra>
+object cpp_function(F&& f, const Extra&... extra) {
+  ::pybind11::cpp_function fn(std::forward<F>(f), quirova_detalle::atributo(extra)...);
+  quirova_detalle::renombra_init(fn);
+  quirova_detalle::pon_firma(fn, quirova_detalle::firma_de(extra...));
+  quirova_detalle::protege(fn);
+  return std::move(fn);
+}
+
+namespace quirova_detalle {
+// The built-in function pybind11 made, unwrapped from its method object
+// (null for anything else).
+inline PyObject* funcion_c(::pybind11::handle fn) {
+  PyObject* f = fn.ptr();
+#if PY_MAJOR_VERSION >= 3
+  if (PyInstanceMethod_Check(f)) f = PyInstanceMethod_GET_FUNCTION(f);
+#else
+  if (PyMethod_Check(f)) f = PyMethod_GET_FUNCTION(f);
+#endif
+  return PyCFunction_Check(f) ? f : nullptr;
+}
+
+inline PyMethodDef* definicion(::pybind11::handle fn) {
+  PyObject* f = funcion_c(fn);
+  return f ? reinterpret_cast<PyCFunctionObject*>(f)->m_ml : nullptr;
+}
+
+inline void pon_firma(::pybind11::handle fn, const sig* firma) {
+  PyMethodDef* def = definicion(fn);
+  if (!firma || !def || !def->ml_doc) return;
+  std::string texto = firma->texto;
+  if (texto.compare(0, 4, "def ") == 0) texto.erase(0, 4);
+  const std::string doc(def->ml_doc);
+  const std::size_t fin = doc.find('\n');
+  texto += fin == std::string::npos ? std::string() : doc.substr(fin);
+  std::free(const_cast<char*>(def->ml_doc));  // the library's, made with strdup
+  def->ml_doc = strdup(texto.c_str());
+}
+
+// pybind11 2.9's call of a function lets a C++ exception out when writing
+// the message of an argument error fails (a keyword name that has no UTF-8
+// form): past the interpreter's frames that ends the process.  Every
+// function's call goes through this guard, which makes such a failure the
+// TypeError of an argument error.  What the function itself raises never
+// reaches it: pybind11 translates that inside.
+inline PyCFunction& despacho_original() {
+  static PyCFunction f = nullptr;
+  return f;
+}
+inline PyObject* despacho_protegido(PyObject* self, PyObject* args, PyObject* kwargs) {
+  try {
+    return reinterpret_cast<PyCFunctionWithKeywords>(despacho_original())(self, args, kwargs);
+  } catch (...) {
+    PyErr_Clear();
+    auto* rec = static_cast<detail::function_record*>(PyCapsule_GetPointer(self, nullptr));
+    PyErr_Clear();
+    PyErr_Format(PyExc_TypeError, "%s(): incompatible function arguments",
+                 rec && rec->name ? rec->name : "function");
+    return nullptr;
+  }
+}
+inline void protege(::pybind11::handle fn) {
+  PyMethodDef* def = definicion(fn);
+  if (!def || !(def->ml_flags & METH_KEYWORDS)) return;
+  PyCFunction& original = despacho_original();
+  if (def->ml_meth == reinterpret_cast<PyCFunction>(&despacho_protegido)) return;
+  if (!original) original = def->ml_meth;
+  if (def->ml_meth != original) return;  // not pybind11's dispatcher
+  def->ml_meth = reinterpret_cast<PyCFunction>(&despacho_protegido);
+}
+
+inline void renombra_init(::pybind11::handle fn) {
+  PyMethodDef* def = definicion(fn);
+  if (!def || std::strcmp(def->ml_name, kNombreProvisional) != 0) return;
+  PyObject* f = funcion_c(fn);
+  auto* rec = static_cast<detail::function_record*>(
+      PyCapsule_GetPointer(PyCFunction_GET_SELF(f), nullptr));
+  if (!rec) {
+    PyErr_Clear();
+    return;
+  }
+  // The record's strings and the docstring are the library's, freed with free().
+  std::free(const_cast<char*>(rec->name));
+  rec->name = strdup("__init__");
+  def->ml_name = rec->name;
+  if (def->ml_doc) {
+    std::string doc(def->ml_doc);
+    const std::string viejo = std::string(kNombreProvisional) + "(";
+    for (std::size_t i = doc.find(viejo); i != std::string::npos; i = doc.find(viejo, i))
+      doc.replace(i, viejo.size(), "__init__(");
+    std::free(const_cast<char*>(def->ml_doc));
+    def->ml_doc = strdup(doc.c_str());
+  }
+}
+}  // namespace quirova_detalle
+
+using exception_translator = void (*)(const std::exception_ptr&, void*);
+
+namespace quirova_detalle {
+struct Traductor {
+  exception_translator fn;
+  void* payload;
+};
+// This module's translators, newest last (each module has its own copy).
+inline std::vector<Traductor>& traductores() {
+  static std::vector<Traductor>* v = new std::vector<Traductor>();  // never destroyed
+  return *v;
+}
+// Tries the translators newest first, as nanobind does; what none of them
+// handles goes on to pybind11's own.
+inline void traduce(std::exception_ptr p) {
+  auto& v = traductores();
+  for (auto it = v.rbegin(); it != v.rend(); ++it) {
+    try {
+      it->fn(p, it->payload);
+      return;
+    } catch (...) {
+      p = std::current_exception();
+    }
+  }
+  std::rethrow_exception(p);
+}
+}  // namespace quirova_detalle
+
+inline void register_exception_translator(exception_translator fn, void* payload = nullptr) {
+  auto& v = quirova_detalle::traductores();
+  if (v.empty()) ::pybind11::register_local_exception_translator(&quirova_detalle::traduce);
+  v.push_back({fn, payload});
+}
+
+}  // namespace nanobind
+
+namespace pybind11 {
+namespace detail {
+
+template <>
+struct process_attribute<nanobind::sig> : process_attribute_default<nanobind::sig> {};
+
+}  // namespace detail
+}  // namespace pybind11
+
+#endif
