@@ -861,27 +861,9 @@ def _rechaza_sin_enviar(resultado):
     assert valor is None and len(visto) == 1 and visto[0].startswith("Failed to parse: "), resultado
 
 
-@pytest.mark.parametrize("caso, llamada", _casos_rechazados())
-def test_a_url_the_reference_client_refuses_is_refused_alike(caso, llamada, dialogos, ajustes_cae,
-                                                            escucha):
-    base = caso[1].format(p=escucha.puerto)
-    cae = es_cae(llamada)
-    referencia = _referencia(caso, llamada, base, dialogos, cae, escucha)
-    modulo = _exacto(llamada.modulo, base, dialogos, cae)
-    assert escucha.conexiones == 0, "the module connected to the server a misreading reaches"
-    if referencia is None:
-        _rechaza_sin_enviar(modulo)
-    else:
-        assert modulo == referencia
-
-
-@pytest.mark.parametrize("caso, llamada", _casos_rechazados(con_proxy=True))
-def test_a_refused_url_reaches_no_proxy_either(caso, llamada, dialogos, ajustes_cae, escucha,
-                                              entorno):
-    # The proxy of every variable either client reads is the counting socket.
-    proxy = "http://127.0.0.1:%d" % escucha.puerto
-    entorno.pon(http_proxy=proxy, https_proxy=proxy, all_proxy=proxy, HTTPS_PROXY=proxy,
-                ALL_PROXY=proxy)
+def _compara_rechazo(caso, llamada, dialogos, escucha):
+    """The module refuses the case's URL as the reference client does, and
+    nothing connects to the counting socket."""
     base = caso[1].format(p=escucha.puerto)
     cae = es_cae(llamada)
     referencia = _referencia(caso, llamada, base, dialogos, cae, escucha)
@@ -891,3 +873,20 @@ def test_a_refused_url_reaches_no_proxy_either(caso, llamada, dialogos, ajustes_
         _rechaza_sin_enviar(modulo)
     else:
         assert modulo == referencia
+
+
+@pytest.mark.parametrize("caso, llamada", _casos_rechazados())
+def test_a_url_the_reference_client_refuses_is_refused_alike(caso, llamada, dialogos, ajustes_cae,
+                                                            escucha):
+    # The counting socket stands where a misreading of the URL would connect.
+    _compara_rechazo(caso, llamada, dialogos, escucha)
+
+
+@pytest.mark.parametrize("caso, llamada", _casos_rechazados(con_proxy=True))
+def test_a_refused_url_reaches_no_proxy_either(caso, llamada, dialogos, ajustes_cae, escucha,
+                                              entorno):
+    # The proxy of every variable either client reads is the counting socket.
+    proxy = "http://127.0.0.1:%d" % escucha.puerto
+    entorno.pon(http_proxy=proxy, https_proxy=proxy, all_proxy=proxy, HTTPS_PROXY=proxy,
+                ALL_PROXY=proxy)
+    _compara_rechazo(caso, llamada, dialogos, escucha)
