@@ -39,10 +39,11 @@ anota() { resumen="$resumen
   exit 2;; esac
 
 paso "Debian 11 packages"
-# wxPython's build needs GTK 3's headers (libgtk-3-dev brings GLib, Pango,
-# Cairo, GDK, X11's); the rest of its optional parts (webview, media, GL) it
-# leaves out when their libraries are missing.  `locales`: the C++ tests read
-# numbers under a Spanish locale too.
+# wxPython's build needs GTK 3's headers and no more (libgtk-3-dev brings
+# GLib's, Pango's, Cairo's, X11's and OpenGL's): without WebKitGTK and
+# GStreamer, wx.html2 and wx.media are built with no backend, which nothing
+# here uses.  `locales`: the C++ tests read numbers under a
+# Spanish locale too.
 paquetes="python2.7 libpython2.7-dev g++ cmake make libcurl4-openssl-dev libgtest-dev
           xvfb xauth nginx-light tinyproxy openssl ca-certificates locales libgtk-3-dev"
 faltan=""
