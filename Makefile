@@ -34,7 +34,7 @@ SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 export QUIROVA_SHARED := $(SHARED)
 
 .PHONY: all deps venv build test test-cpp test-python test-sanitize test-fuzz fuzz fuzz-build demo install \
-        wheel clean bench docs test-debian13
+        wheel clean bench docs test-debian13 test-py27
 
 all: build
 
@@ -147,6 +147,14 @@ test: test-cpp docs test-python test-fuzz test-sanitize
 SYSTEMS := $(BUILD)/sistemas
 test-debian13:
 	$(SUDO) tools/sistema_debian.sh trixie $(SYSTEMS)/debian13 $(SHARED) make test XVFB_FIRST=300
+
+# The CPython 2.7 groundwork inside a Debian 11 system, made in
+# $(SYSTEMS)/debian11 and reused likewise (tools/prueba_py27.sh: Debian 11's
+# packages, pip and the pinned packages for 2.7, wxPython 4.0.7 built once
+# and kept in the system, the C++ core and its tests with g++ 10 and
+# CMake 3.18).
+test-py27:
+	$(SUDO) tools/sistema_debian.sh bullseye $(SYSTEMS)/debian11 $(SHARED) XVFB_FIRST=800 tools/prueba_py27.sh
 
 # The certificates and rating labels of the demo stay in $(BUILD)/demo.
 demo: build

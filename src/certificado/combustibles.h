@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <iterator>
 #include <string_view>
 
 namespace quirova::certificado {
@@ -32,11 +33,14 @@ inline constexpr Combustible kCombustibles[] = {
     {"BiomasaDens", "Biomasa densificada (pelets)", "BiomasaPellet"},
 };
 
-// The fuel whose energy vector is `vector` ("" for electricity).
+// The fuel whose energy vector is `vector` ("" for electricity).  The throw
+// sits behind an if: GCC 10 refuses one that ends a constexpr function.
 constexpr const Combustible& de_vector(std::string_view vector) {
-  for (const Combustible& c : kCombustibles)
-    if (std::string_view(c.vector) == vector) return c;
-  throw "no fuel has this energy vector";  // a compile-time error in constant expressions
+  std::size_t i = 0;
+  while (i < std::size(kCombustibles) && std::string_view(kCombustibles[i].vector) != vector) ++i;
+  if (i == std::size(kCombustibles))
+    throw "no fuel has this energy vector";  // a compile-time error in constant expressions
+  return kCombustibles[i];
 }
 
 // The electricity systems: the energy vector of each and the province

@@ -5,11 +5,16 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <clocale>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <sys/stat.h>
+#if !defined(_WIN32)
+#include <locale.h>
+#endif
 
 namespace quirova::clima {
 
@@ -24,9 +29,10 @@ const char* const kNombresCampos[kCamposHora] = {
     "solar zenith"};
 
 // A plain decimal ("-12.5", "0.00572", "218") of at most 15 significant
-// digits, read exactly as from_chars reads it: the digits form an integer
+// digits, read exactly (correctly rounded): the digits form an integer
 // below 2^53 and 10^k is exact, so one division rounds correctly.  False
-// for anything else (exponents, long numbers, text), which from_chars reads.
+// for anything else (exponents, long numbers, text), which lee_numero
+// reads in general.
 bool decimal_corto(std::string_view t, double& v) {
   static constexpr double kPotencias[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7,
                                           1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
@@ -58,6 +64,68 @@ bool decimal_corto(std::string_view t, double& v) {
   v = negativo ? -m : m;
   return true;
 }
+
+// The syntax of a number in general form, the one std::from_chars reads
+// (not used: libstdc++ 10 has it for integers only): an optional minus,
+// digits with at most one point among or after them (one digit at least),
+// then an optional exponent, e or E with an optional sign and digits.  No plus sign in
+// front, no blanks, no hexadecimal, no "inf" or "nan".  `no_nula`: some
+// digit of the significand is not 0.
+bool sintaxis_general(std::string_view t, bool& no_nula) {
+  std::size_t i = 0;
+  const auto cifras = [&](bool& alguna) {
+    const std::size_t desde = i;
+    for (; i < t.size() && t[i] >= '0' && t[i] <= '9'; ++i)
+      if (t[i] != '0') alguna = true;
+    return i > desde;
+  };
+  no_nula = false;
+  if (i < t.size() && t[i] == '-') ++i;
+  bool hay = cifras(no_nula);
+  if (i < t.size() && t[i] == '.') {
+    ++i;
+    hay = cifras(no_nula) || hay;
+  }
+  if (!hay) return false;
+  if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
+    ++i;
+    if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+    bool ignorada = false;
+    if (!cifras(ignorada)) return false;
+  }
+  return i == t.size();
+}
+
+// strtod in the "C" locale, whatever locale the host program set (a
+// Spanish one writes 1,5).
+double strtod_c(const char* texto) {
+#if defined(_WIN32)
+  static const _locale_t c = _create_locale(LC_NUMERIC, "C");
+  return _strtod_l(texto, nullptr, c);
+#else
+  static const locale_t c = newlocale(LC_NUMERIC_MASK, "C", static_cast<locale_t>(0));
+  return strtod_l(texto, nullptr, c);
+#endif
+}
+
+}  // namespace
+
+// Any number of the general syntax above, correctly rounded (strtod
+// rounds correctly, as from_chars does), on a bounded copy of the field:
+// a field is no C string.  Refused as from_chars refuses them: a value
+// beyond the largest double, and a value that rounds to zero although a
+// digit is not 0; subnormal values are read.
+bool lee_numero(std::string_view t, double& v) {
+  if (decimal_corto(t, v)) return true;
+  bool no_nula = false;
+  if (!sintaxis_general(t, no_nula)) return false;
+  const double x = strtod_c(std::string(t).c_str());
+  if (std::isinf(x) || (x == 0.0 && no_nula)) return false;
+  v = x;
+  return true;
+}
+
+namespace {
 
 bool es_blanco(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 
@@ -102,10 +170,7 @@ class Lector {
 
   double real(std::string_view campo, const char* que) const {
     double v = 0;
-    if (decimal_corto(campo, v)) return v;
-    const char* fin = campo.data() + campo.size();
-    auto [p, ec] = std::from_chars(campo.data(), fin, v);
-    if (ec != std::errc() || p != fin || !std::isfinite(v))
+    if (!lee_numero(campo, v))
       falla(std::string(que) + " is not a number: '" + std::string(campo) + "'");
     return v;
   }

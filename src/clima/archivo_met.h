@@ -92,6 +92,13 @@ ArchivoMet lee_archivo_met(const std::string& ruta);
 // Throws FormatoClimaInvalido.
 ArchivoMet lee_met(std::string_view contenido, const std::string& origen);
 
+// The number of a field as the reader reads it: an optional minus, digits
+// with at most one point, an optional exponent (1e3, 1E-3, 1e+3), correctly
+// rounded; false for any other text (a plus sign in front, blanks, a
+// comma, "inf", "nan", hexadecimal) and for a value beyond the largest
+// double or one that rounds to zero from digits that are not all 0.
+bool lee_numero(std::string_view texto, double& v);
+
 // The hours as the irradiation engine takes them.
 std::vector<num::irradiacion::HoraClimatica> horas_radiacion(const ArchivoMet& archivo);
 

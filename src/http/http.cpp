@@ -171,6 +171,14 @@ Response perform(const Request& req) {
   if (!starts("http://") && !starts("https://"))
     throw Error(Error::Kind::bad_request, 0, "unknown url type (only http and https): '" + req.url + "'");
 
+#if LIBCURL_VERSION_NUM < 0x075800
+  // libcurl 7.88 refuses a URL holding a space or a control character
+  // before connecting (CURLE_URL_MALFORMAT, no text of its own); older
+  // releases (7.74) send it.  Refused here alike.
+  for (const unsigned char c : req.url)
+    if (c <= 0x20 || c == 0x7f) fail(CURLE_URL_MALFORMAT, nullptr);
+#endif
+
   Easy e;
   if (!e.h) throw Error(Error::Kind::other, CURLE_FAILED_INIT, "curl_easy_init failed");
   char errbuf[CURL_ERROR_SIZE];
@@ -180,8 +188,13 @@ Response perform(const Request& req) {
   check(curl_easy_setopt(e.h, CURLOPT_ERRORBUFFER, errbuf));
   check(curl_easy_setopt(e.h, CURLOPT_NOSIGNAL, 1L));
   check(curl_easy_setopt(e.h, CURLOPT_URL, req.url.c_str()));
+#if LIBCURL_VERSION_NUM >= 0x075500  // 7.85: protocols by name, the bit masks deprecated
   check(curl_easy_setopt(e.h, CURLOPT_PROTOCOLS_STR, "http,https"));
   check(curl_easy_setopt(e.h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https"));
+#else
+  check(curl_easy_setopt(e.h, CURLOPT_PROTOCOLS, static_cast<long>(CURLPROTO_HTTP | CURLPROTO_HTTPS)));
+  check(curl_easy_setopt(e.h, CURLOPT_REDIR_PROTOCOLS, static_cast<long>(CURLPROTO_HTTP | CURLPROTO_HTTPS)));
+#endif
   check(curl_easy_setopt(e.h, CURLOPT_HTTP_VERSION, (long)CURL_HTTP_VERSION_1_1));
   // No time limit: libcurl's only default limit is on connecting; lift it
   // as far as it goes, the operating system's own limit still applies.

@@ -1,10 +1,19 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <clocale>
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <random>
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#if __has_include(<charconv>)
+#include <charconv>
+#endif
 
 #include "clima/archivo_met.h"
 
@@ -122,6 +131,119 @@ TEST(ArchivoMet, RefusesFilesThatDoNotFollowTheLayout) {
   }
   EXPECT_EQ(mensaje_de_error(""), "prueba.met: empty file");
 }
+
+// Every value of a field is read to the same double wherever it is built:
+// what a field may hold, and to what it rounds, pinned case by case (the
+// expected values are the compiler's own correctly rounded literals).
+TEST(ArchivoMet, NumbersFollowOneSyntaxAndRoundCorrectly) {
+  struct Caso {
+    const char* texto;
+    double valor;
+  };
+  const Caso leidos[] = {
+      {"218", 218.0}, {"-12.5", -12.5}, {"0.00572", 0.00572}, {".5", 0.5}, {"5.", 5.0},
+      {"-.5", -0.5}, {"00012.5000", 12.5}, {"1e3", 1e3}, {"1E3", 1e3}, {"1e+3", 1e3},
+      {"1e-3", 1e-3}, {"-2.5E-1", -0.25}, {"0e999", 0.0}, {"0.0e-99999", 0.0},
+      {"1e0000000000000000000002", 100.0},
+      // more than 15 digits: the general path
+      {"0.1000000000000000055511151231257827", 0.1}, {"1234567890123456789", 1234567890123456789.0},
+      {"9007199254740993", 9007199254740992.0},      // halfway: to even
+      {"9007199254740995", 9007199254740996.0},
+      {"0.30000000000000004", 0.30000000000000004},
+      {"1.7976931348623157e308", 1.7976931348623157e308},
+      {"2.2250738585072011e-308", 2.2250738585072011e-308},  // subnormal, near the normal
+      {"1e-310", 1e-310}, {"4.9e-324", 4.9e-324}, {"3e-324", 4.9406564584124654e-324},
+      {"2.4703282292062328e-324", 4.9406564584124654e-324},  // just above half the least
+  };
+  for (const Caso& c : leidos) {
+    double v = -7.0;
+    EXPECT_TRUE(cl::lee_numero(c.texto, v)) << c.texto;
+    EXPECT_EQ(std::memcmp(&v, &c.valor, sizeof v), 0) << c.texto << " read as " << v;
+  }
+  double menos_cero = 1.0;
+  ASSERT_TRUE(cl::lee_numero("-0", menos_cero));
+  EXPECT_TRUE(std::signbit(menos_cero));
+  ASSERT_TRUE(cl::lee_numero("-0.0e5", menos_cero));
+  EXPECT_TRUE(std::signbit(menos_cero));
+
+  const char* const refusados[] = {
+      "", "-", ".", "-.", "+1", " 1", "1 ", "1e", "1e+", "e5", ".e5", "1.2.3", "1,5", "0x10",
+      "inf", "-inf", "infinity", "nan", "NaN", "1e5x", "--1", "1-", "1e5.0", "1ee5",
+      "1e309", "1.7976931348623159e308", "-1e400", "1e99999999999999999999",  // beyond the range
+      "1e-400", "2e-324", "-1e-400", "0.00000000000000000000001e-320",  // to zero from digits
+  };
+  for (const char* t : refusados) {
+    double v = -7.0;
+    EXPECT_FALSE(cl::lee_numero(t, v)) << "'" << t << "' read as " << v;
+  }
+  // A field is a bounded piece of the line: what follows it is not read.
+  double v = 0;
+  ASSERT_TRUE(cl::lee_numero(std::string_view("1.25e3999", 6), v));
+  EXPECT_EQ(v, 1250.0);
+  // The file reader says which field holds no number.
+  auto l = lineas_validas();
+  l[1] = "40.68 -4.13 6,67 15";
+  EXPECT_NE(mensaje_de_error(une(l)).find("line 2: altitude is not a number: '6,67'"),
+            std::string::npos);
+}
+
+// A locale the host program may set writes "1,5": the reader stays in the
+// "C" locale's syntax.
+TEST(ArchivoMet, NumbersIgnoreTheProcessLocale) {
+  const char* const locales[] = {"es_ES.UTF-8", "es_ES.utf8", "de_DE.UTF-8", "fr_FR.UTF-8"};
+  const std::string antes = std::setlocale(LC_NUMERIC, nullptr);
+  const char* puesto = nullptr;
+  for (const char* loc : locales)
+    if ((puesto = std::setlocale(LC_NUMERIC, loc))) break;
+  if (!puesto) GTEST_SKIP() << "no locale with a decimal comma on this system";
+  double v = 0;
+  const bool punto = cl::lee_numero("1.0000000000000000005e-1", v);
+  double w = 0;
+  const bool coma = cl::lee_numero("1,0000000000000000005e-1", w);
+  std::setlocale(LC_NUMERIC, antes.c_str());
+  EXPECT_TRUE(punto);
+  EXPECT_EQ(v, 0.1);
+  EXPECT_FALSE(coma);
+}
+
+#if defined(__cpp_lib_to_chars) && __cpp_lib_to_chars >= 201611L
+// Where the standard library has std::from_chars for doubles, the reader
+// agrees with it, in acceptance and to the bit, on texts made at random
+// from the characters of numbers and near the ends of the range.
+TEST(ArchivoMet, NumbersReadAsFromCharsReadsThem) {
+  std::mt19937_64 azar(20240611);
+  const std::string letras = "0123456789012345678900000.-+eE";
+  auto de = [&](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(azar); };
+  std::vector<std::string> textos;
+  for (int k = 0; k < 200000; ++k) {
+    std::string t;
+    for (std::size_t n = 1 + de(30); n > 0; --n) t += letras[de(letras.size())];
+    textos.push_back(t);
+  }
+  for (int k = 0; k < 50000; ++k) {  // digits and an exponent near the ends of the range
+    std::string t = de(2) ? "-" : "";
+    for (std::size_t n = 1 + de(25); n > 0; --n) t += static_cast<char>('0' + de(10));
+    if (de(2)) t.insert(de(t.size()) + (t[0] == '-'), ".");
+    t += "e" + std::to_string(static_cast<int>(de(2)) * 2 - 1) +
+         std::to_string(290 + de(60));
+    textos.push_back(t);
+  }
+  int distintos = 0;
+  for (const std::string& t : textos) {
+    double esperado = 0;
+    auto [p, ec] = std::from_chars(t.data(), t.data() + t.size(), esperado);
+    const bool lo_lee = ec == std::errc() && p == t.data() + t.size() && std::isfinite(esperado);
+    double v = 0;
+    const bool leido = cl::lee_numero(t, v);
+    if (leido != lo_lee || (leido && std::memcmp(&v, &esperado, sizeof v) != 0)) {
+      if (++distintos <= 10)
+        ADD_FAILURE() << "'" << t << "': from_chars " << (lo_lee ? "reads " : "refuses ")
+                      << esperado << ", the reader " << (leido ? "reads " : "refuses ") << v;
+    }
+  }
+  EXPECT_EQ(distintos, 0);
+}
+#endif
 
 TEST(ArchivoMet, ReadingFailuresCarryTheSystemError) {
   const auto tmp = std::filesystem::temp_directory_path();

@@ -331,7 +331,11 @@ TEST(HttpErrors, FailuresCarryKindCodeAndLibcurlText) {
       {"not http", [&] { return garbage.url("/"); }, qh::Error::Kind::transfer, ""},
       {"no such host", [] { return std::string("http://no-such-host.invalid/"); },
        qh::Error::Kind::resolve, "resolve"},
-      {"space in URL", [&] { return reset.url("/a b"); }, qh::Error::Kind::bad_request, ""},
+      {"space in URL", [&] { return reset.url("/a b"); }, qh::Error::Kind::bad_request, "URL"},
+      {"tab in URL", [&] { return reset.url("/a\tb"); }, qh::Error::Kind::bad_request, "URL"},
+      {"line feed in URL", [&] { return reset.url("/a?b\nc"); }, qh::Error::Kind::bad_request, "URL"},
+      {"DEL in URL", [&] { return reset.url("/a\x7f"); }, qh::Error::Kind::bad_request, "URL"},
+      {"space in host", [] { return std::string("http://a b/"); }, qh::Error::Kind::bad_request, "URL"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
