@@ -175,8 +175,25 @@ docs: demo
 bench: build
 	QUIROVA_STAGE=$(CURDIR)/$(BUILD)/stage QUIROVA_BUILD=$(CURDIR)/$(BUILD) $(PY) bench/run.py $(BENCH_ARGS)
 
+# `make install PYTHON=/usr/bin/python2.7 PREFIX=<dir>`: the modules of
+# another interpreter, built in $(BUILD)-<its name> with what that
+# interpreter has installed: pybind11 2.9.2 for CPython 2.7 (an
+# __init__.py in every package folder), nanobind for CPython 3.  No
+# environment is made and nothing is installed for it.
+PYTHON ?=
+ifeq ($(strip $(PYTHON)),)
 install: build
 	$(CMAKE) --install $(BUILD) --prefix $(PREFIX)
+else
+OTHER_BUILD := $(BUILD)-$(notdir $(PYTHON))
+install:
+	@$(PYTHON) -c 'import sys' 2>/dev/null || { echo "PYTHON=$(PYTHON) is no Python interpreter" >&2; exit 1; }
+	$(CMAKE) -S . -B $(OTHER_BUILD) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DPython_EXECUTABLE=$(PYTHON) \
+	  -DQUIROVA_TESTS=OFF -DQUIROVA_BINDING=$$($(PYTHON) -c 'import sys; print("pybind11" if sys.version_info[0] < 3 else "nanobind")') \
+	  $(CMAKE_ARGS)
+	$(CMAKE) --build $(OTHER_BUILD) -j $(JOBS)
+	$(CMAKE) --install $(OTHER_BUILD) --prefix $(PREFIX)
+endif
 
 # Built in the project's environment, not an isolated one: the stubs are
 # made by importing the built modules, which import numpy and wxPython.

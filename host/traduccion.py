@@ -4,8 +4,13 @@ The host installs ``_`` in the interpreter's built-in namespace at start-up;
 every module may then pass user-facing texts through ``_(texto)``.  The
 stand-in has no catalogues: ``_`` returns the text unchanged.
 """
-import builtins
 import gettext
+import sys
+
+if sys.version_info[0] >= 3:
+    import builtins
+else:
+    import __builtin__ as builtins
 
 
 def instalaTraduccion():

@@ -19,7 +19,11 @@
 #      on libcurl) built with the system's g++ and CMake, and its C++ tests
 #      run.
 #
-# The extension modules for 2.7 are not built here (yet).  Virtual screens
+#   5. the 17 modules for 2.7 with pybind11 (`make install
+#      PYTHON=/usr/bin/python2.7`), and the tests of tests/py27 run on them
+#      with the stand-in host (wx under Xvfb).
+#
+# Virtual screens
 # start their search at display XVFB_FIRST (800): this machine's abstract X
 # sockets are shared with the systems of other runs.
 set -eu
@@ -149,5 +153,23 @@ anota "C++ core and tests built with g++ $(g++ -dumpfullversion) and CMake $(cma
 "$build/quirova_cpp_tests" --gtest_list_tests | grep -q NumbersReadAsFromCharsReadsThem \
   || anota "(the comparison of the climate reader's numbers with std::from_chars needs a library that has it: not this one)"
 
-printf '\n== test-py27: checked in %s s%s\n  Not yet: the extension modules for 2.7 (pybind11) and their Python tests.\n' \
-  "$(($(date +%s) - inicio))" "$resumen"
+paso "The modules for CPython 2.7 (make install PYTHON=/usr/bin/python2.7, pybind11 $(python2.7 -c 'import pybind11; print(pybind11.__version__)'))"
+# The build folder lives with the system, so a later run rebuilds only
+# what changed (the checkout is copied afresh, to the same place).
+modulos=/var/tmp/quirova-py27
+rm -rf "$modulos"
+make install PYTHON=/usr/bin/python2.7 PREFIX="$modulos" BUILD="$cache/build" JOBS="$JOBS" \
+  >"$build.modulos.log" 2>&1 || { grep -B2 -A12 -m5 -E 'error|Error' "$build.modulos.log" || tail -40 "$build.modulos.log"; exit 1; }
+grep -i 'warning' "$build.modulos.log" || true
+anota "$(find "$modulos/Quirova" -name '*.so' | wc -l) modules built for $(python2.7 -V 2>&1) and installed in $modulos"
+
+paso "The tests on CPython 2.7 (tests/py27, pytest $(python2.7 -c 'import pytest; print(pytest.__version__)'))"
+resultado=0
+QUIROVA_STAGE="$modulos" QUIROVA_SHARED=/quirova/shared \
+  xvfb-run -a -n "$XVFB_FIRST" -s "-screen 0 1280x1024x24 -noreset" \
+  python2.7 -m pytest -q -p no:cacheprovider tests/py27 >"$build.py27.log" 2>&1 || resultado=$?
+cat "$build.py27.log"
+[ "$resultado" = 0 ] || { echo "the CPython 2.7 tests failed"; exit 1; }
+anota "CPython 2.7 tests: $(tail -1 "$build.py27.log" | sed 's/=//g; s/^ *//; s/ *$//')"
+
+printf '\n== test-py27: checked in %s s%s\n' "$(($(date +%s) - inicio))" "$resumen"

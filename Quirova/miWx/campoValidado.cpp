@@ -132,6 +132,11 @@ Py_ssize_t cuenta_saltos(const void* datos, Py_ssize_t n) {
 void medida(nb::handle value, Py_ssize_t& caracteres, Py_ssize_t& lineas) {
   PyObject* v = value.ptr();
   if (PyUnicode_Check(v)) {
+#if PY_MAJOR_VERSION < 3
+    // Code units of the build's width (len() counts them too).
+    caracteres = PyUnicode_GET_SIZE(v);
+    lineas = cuenta_saltos<Py_UNICODE>(PyUnicode_AS_UNICODE(v), caracteres) + 1;
+#else
     caracteres = PyUnicode_GET_LENGTH(v);
     const void* datos = PyUnicode_DATA(v);
     switch (PyUnicode_KIND(v)) {
@@ -139,6 +144,7 @@ void medida(nb::handle value, Py_ssize_t& caracteres, Py_ssize_t& lineas) {
       case PyUnicode_2BYTE_KIND: lineas = cuenta_saltos<Py_UCS2>(datos, caracteres) + 1; break;
       default: lineas = cuenta_saltos<Py_UCS4>(datos, caracteres) + 1; break;
     }
+#endif
   } else if (PyBytes_Check(v)) {
     caracteres = PyBytes_GET_SIZE(v);
     lineas = cuenta_saltos<char>(PyBytes_AS_STRING(v), caracteres) + 1;
@@ -166,7 +172,11 @@ bool longitud_correcta(nb::handle longitudMax, nb::handle value) {
 // Whether `valor` equals the empty text (by length for str, else by the
 // interpreter's equality).
 bool es_vacio(nb::handle valor) {
+#if PY_MAJOR_VERSION < 3
+  if (PyUnicode_CheckExact(valor.ptr())) return PyUnicode_GET_SIZE(valor.ptr()) == 0;
+#else
   if (PyUnicode_CheckExact(valor.ptr())) return PyUnicode_GET_LENGTH(valor.ptr()) == 0;
+#endif
   return qp::equal(valor, qp::text(""));
 }
 
@@ -323,7 +333,7 @@ QUIROVA_MODULE(campoValidado, m) {
       [](nb::handle self) { return !qp::call_method(self, "GetValue").is_none(); },
       nb::name("esCorrecto"), nb::sig("def esCorrecto(self) -> bool"));
   nb::object esCorrecto = qp::call(
-      qp::attr(nb::module_::import_("builtins"), "property"),
+      qp::builtin("property"),
       {leer_correcto, nb::none(), nb::none(),
        nb::str("True when GetValue() would return text, False when it would return\n"
                "None (read-only).")});

@@ -4,6 +4,8 @@
 Every function takes keyword arguments only and returns a float.
 """
 
+import functools
+
 __all__ = [
     "calculoVolumenEspacioHabitable", "calculoPorcentajeCubiertoInstalacion",
     "calculoCompacidad", "calculoSuperficieAcristalada",
@@ -19,6 +21,31 @@ PESO_REFRIGERACION_EXTRAPENINSULAR = 0.85
 # (outdoor air or ground); they make up the envelope area of compactness.
 _TIPOS_ENVOLVENTE = (u"Fachada", u"Cubierta", u"Suelo")
 _CONTACTOS_EXTERIOR = (u"aire", u"terreno")
+
+
+def _solo_palabras(funcion):
+    """The function's arguments as keyword-only ones, on both interpreters
+    (CPython 2 has no ``*,``): a positional argument, an unknown keyword or
+    a missing one raise TypeError with the interpreter's texts."""
+    codigo = funcion.__code__
+    nombres = codigo.co_varnames[:codigo.co_argcount]
+
+    @functools.wraps(funcion)
+    def llamada(*args, **kw):
+        if args:
+            raise TypeError("%s() takes 0 positional arguments but %d %s given"
+                            % (funcion.__name__, len(args), "was" if len(args) == 1 else "were"))
+        for clave in kw:
+            if clave not in nombres:
+                raise TypeError("%s() got an unexpected keyword argument '%s'"
+                                % (funcion.__name__, clave))
+        faltan = ["'%s'" % n for n in nombres if n not in kw]
+        if faltan:
+            lista = faltan[0] if len(faltan) == 1 else "%s and %s" % (", ".join(faltan[:-1]), faltan[-1])
+            raise TypeError("%s() missing %d required keyword-only argument%s: %s"
+                            % (funcion.__name__, len(faltan), "" if len(faltan) == 1 else "s", lista))
+        return funcion(**kw)
+    return llamada
 
 
 def _numero(valor, nombre):
@@ -41,14 +68,16 @@ def _elementos(listado):
     return list(getattr(listado, "listado", listado))
 
 
-def calculoVolumenEspacioHabitable(*, superficie, altura):
+@_solo_palabras
+def calculoVolumenEspacioHabitable(superficie, altura):
     """Habitable volume (m³): floor area ``superficie`` (m²) times the
     mean height ``altura`` (m).  Numeric text is accepted; anything else
     that is not a number raises ``TypeError`` or ``ValueError``."""
     return _numero(superficie, "superficie") * _numero(altura, "altura")
 
 
-def calculoPorcentajeCubiertoInstalacion(*, listadoInstalaciones, superficie):
+@_solo_palabras
+def calculoPorcentajeCubiertoInstalacion(listadoInstalaciones, superficie):
     """Share (percent, 0 to 100) of the habitable floor area ``superficie``
     (m²) served by the installations of ``listadoInstalaciones`` (a group
     with ``listado`` or a plain list).
@@ -68,7 +97,8 @@ def calculoPorcentajeCubiertoInstalacion(*, listadoInstalaciones, superficie):
     return 100.0 * min(servida, area) / area
 
 
-def calculoCompacidad(*, listadoCerramientos, volumenEspacioHabitable):
+@_solo_palabras
+def calculoCompacidad(listadoCerramientos, volumenEspacioHabitable):
     """Compactness (m³/m²): habitable volume divided by the area of the
     envelope that exchanges heat with the outside, i.e. the gross area
     (``superficieBruta``, openings included) of the facades, roofs and
@@ -87,7 +117,8 @@ def calculoCompacidad(*, listadoCerramientos, volumenEspacioHabitable):
     return volumen / area
 
 
-def calculoSuperficieAcristalada(*, listadoCerramientos, orientacion):
+@_solo_palabras
+def calculoSuperficieAcristalada(listadoCerramientos, orientacion):
     """Glazed share (percent) of the orientation ``orientacion`` ("Norte",
     "NE", ..., "NO", or "Techo" for roofs): the area of the openings
     (``listadoHuecos`` of each element, ``superficie`` in m²) of the
@@ -110,7 +141,8 @@ def calculoSuperficieAcristalada(*, listadoCerramientos, orientacion):
     return 100.0 * acristalada / bruta
 
 
-def calculoDemandaConjunta(*, extrapeninsular, ddaCal, ddaRef):
+@_solo_palabras
+def calculoDemandaConjunta(extrapeninsular, ddaCal, ddaRef):
     """Joint heating-and-cooling demand (kWh/m²·year) of the Spanish
     building code: ``ddaCal + 0.70 * ddaRef`` on the peninsula and
     ``ddaCal + 0.85 * ddaRef`` off the peninsula (``extrapeninsular``
@@ -120,7 +152,8 @@ def calculoDemandaConjunta(*, extrapeninsular, ddaCal, ddaRef):
     return _numero(ddaCal, "ddaCal") + peso * _numero(ddaRef, "ddaRef")
 
 
-def getValorVariable(*, variable):
+@_solo_palabras
+def getValorVariable(variable):
     """Number held by a host variable.
 
     ``variable`` is a number, numeric text (a decimal comma is accepted,

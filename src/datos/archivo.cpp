@@ -14,9 +14,32 @@ namespace quirova::datos {
 
 namespace qp = quirova::py;
 
+namespace {
+
+// Whether a failure is the system's error `codigo` (FileNotFoundError and
+// FileExistsError on CPython 3; an OSError with that errno on CPython 2,
+// which has no such subclasses).
+bool es_error(nb::python_error& e, int codigo) {
+#if PY_MAJOR_VERSION >= 3
+  if (codigo == ENOENT) return e.matches(PyExc_FileNotFoundError);
+  if (codigo == EEXIST) return e.matches(PyExc_FileExistsError);
+#endif
+  if (!e.matches(PyExc_EnvironmentError)) return false;
+  nb::object numero = qp::attr_or(e.value(), "errno", nb::none());
+  return qp::equal(numero, nb::int_(codigo));
+}
+
+}  // namespace
+
 nb::object file_path(nb::handle path, const char* what) {
   PyObject* o = path.ptr();
   if (PyUnicode_Check(o) || PyBytes_Check(o)) return nb::borrow(path);
+#if PY_MAJOR_VERSION < 3
+  // CPython 2 has no path protocol: a path is byte text or unicode.
+  PyErr_Format(PyExc_TypeError, "%s must be a path (str or unicode), not %.200s", what,
+               Py_TYPE(o)->tp_name);
+  throw nb::python_error();
+#else
   if (!qp::has_attr(nb::handle(reinterpret_cast<PyObject*>(Py_TYPE(o))), "__fspath__")) {
     PyErr_Format(PyExc_TypeError, "%s must be a path (str, bytes or os.PathLike object), not %.200s",
                  what, Py_TYPE(o)->tp_name);
@@ -25,11 +48,21 @@ nb::object file_path(nb::handle path, const char* what) {
   PyObject* r = PyOS_FSPath(o);  // checks that __fspath__ gives str or bytes
   if (!r) throw nb::python_error();
   return nb::steal(r);
+#endif
 }
 
 std::string file_path_bytes(nb::handle path, const char* what) {
   nb::object p = file_path(path, what);
+#if PY_MAJOR_VERSION >= 3
   nb::object encoded = PyBytes_Check(p.ptr()) ? p : nb::steal(PyUnicode_EncodeFSDefault(p.ptr()));
+#else
+  // unicode in the file system's encoding, as CPython 2's open() encodes it.
+  nb::object encoded =
+      PyBytes_Check(p.ptr())
+          ? p
+          : nb::steal(PyUnicode_AsEncodedString(
+                p.ptr(), Py_FileSystemDefaultEncoding ? Py_FileSystemDefaultEncoding : "utf-8", "strict"));
+#endif
   if (!encoded.ptr()) throw nb::python_error();
   std::string r(PyBytes_AS_STRING(encoded.ptr()), static_cast<size_t>(PyBytes_GET_SIZE(encoded.ptr())));
   if (r.find('\0') != std::string::npos) {
@@ -104,7 +137,7 @@ void write_file_atomically(nb::handle path, nb::bytes data) {
   try {
     mode = qp::attr(qp::call_method(os, "stat", {target}), "st_mode");
   } catch (nb::python_error& e) {
-    if (!e.matches(PyExc_FileNotFoundError)) throw;
+    if (!es_error(e, ENOENT)) throw;
   }
 
   // A fresh name beside the target, created exclusively with the usual
@@ -112,14 +145,20 @@ void write_file_atomically(nb::handle path, nb::bytes data) {
   const int flags = O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC;
   nb::object tmp, fd;
   for (int attempt = 0;; ++attempt) {
-    nb::object token = qp::call_method(qp::call_method(os, "urandom", {nb::int_(6)}), "hex");
-    nb::str nombre = nb::str(".{}.{}.tmp").format(base, token);
+    nb::object aleatorio = qp::call_method(os, "urandom", {nb::int_(6)});
+#if PY_MAJOR_VERSION >= 3
+    nb::object token = qp::call_method(aleatorio, "hex");
+#else
+    nb::object token = qp::call_method(aleatorio, "encode", {qp::text("hex")});
+#endif
+    // The name's kind is the path's (byte text or unicode on CPython 2).
+    nb::object nombre = qp::call_method(qp::text(".{}.{}.tmp"), "format", {base, token});
     tmp = file_path(qp::call_method(ospath, "join", {folder, nombre}), "the temporary file");
     try {
       fd = qp::call_method(os, "open", {tmp, nb::int_(flags), nb::int_(0666)});
       break;
     } catch (nb::python_error& e) {
-      if (!e.matches(PyExc_FileExistsError) || attempt >= 100) throw;
+      if (!es_error(e, EEXIST) || attempt >= 100) throw;
     }
   }
 
@@ -127,7 +166,7 @@ void write_file_atomically(nb::handle path, nb::bytes data) {
     if (!mode.is_none())
       qp::call_method(os, "fchmod",
                       {fd, qp::call_method(nb::module_::import_("stat"), "S_IMODE", {mode})});
-    nb::object view = qp::call(qp::attr(nb::module_::import_("builtins"), "memoryview"), {data});
+    nb::object view = qp::call(qp::builtin("memoryview"), {data});
     const size_t total = nb::len(data);
     size_t done = 0;
     while (done < total) {

@@ -58,7 +58,7 @@ void register_byte_fallback() {
           if (!text.ptr() || PyUnicodeEncodeError_GetStart(e, &start) < 0 ||
               PyUnicodeEncodeError_GetEnd(e, &end) < 0)
             throw nb::python_error();
-          nb::object piece = nb::steal(PyUnicode_Substring(text.ptr(), start, end > start ? end : start));
+          nb::object piece = nb::steal(PySequence_GetSlice(text.ptr(), start, end > start ? end : start));
           if (!piece.ptr()) throw nb::python_error();
           // Only code points below 256 have a byte of the same number.
           PyObject* bytes = PyUnicode_AsLatin1String(piece.ptr());
@@ -99,7 +99,15 @@ void register_byte_fallback() {
 }
 
 bool is(nb::handle s, const char* text) {
+#if PY_MAJOR_VERSION < 3
+  // Names in the data are byte text on CPython 2.
+  if (PyString_Check(s.ptr()))
+    return static_cast<std::size_t>(PyString_GET_SIZE(s.ptr())) == std::strlen(text) &&
+           std::strcmp(PyString_AS_STRING(s.ptr()), text) == 0;
+  return PyUnicode_Check(s.ptr()) && qp::equal(s, nb::str(text));
+#else
   return PyUnicode_Check(s.ptr()) && PyUnicode_CompareWithASCIIString(s.ptr(), text) == 0;
+#endif
 }
 
 // A date, time or datetime constructor that first turns a state given as
@@ -129,7 +137,7 @@ nb::object find_global(nb::handle self, nb::handle module, nb::handle name, cons
   if (!plain_only) return qp::call_method(base, "find_class", {self, module, name});
   const bool builtins = is(module, "builtins") || is(module, "__builtin__");
   if (builtins && (is(name, "set") || is(name, "frozenset") || is(name, "complex")))
-    return qp::attr(nb::module_::import_("builtins"), name);
+    return qp::attr(nb::module_::import_(PY_MAJOR_VERSION >= 3 ? "builtins" : "__builtin__"), name);
   if (is(module, "datetime") && (is(name, "timedelta") || is(name, "timezone")))
     return qp::attr(nb::module_::import_("datetime"), name);
   if (is(module, "decimal") && is(name, "Decimal")) return qp::attr(nb::module_::import_("decimal"), name);

@@ -32,13 +32,22 @@ nb::str dos_decimales(nb::handle v) {
     char buf[quirova::num::kFixed2Max];
     const std::size_t n = quirova::num::fixed2(PyFloat_AS_DOUBLE(v.ptr()), buf);
     if (n) {
+#if PY_MAJOR_VERSION >= 3
       PyObject* r = PyUnicode_New((Py_ssize_t)n, 127);  // ASCII
       if (!r) throw nb::python_error();
       std::memcpy(PyUnicode_1BYTE_DATA(r), buf, n);
+#else
+      PyObject* r = PyString_FromStringAndSize(buf, (Py_ssize_t)n);  // byte text, as "%0.2f" % v
+      if (!r) throw nb::python_error();
+#endif
       return nb::steal<nb::str>(r);
     }
   }
+#if PY_MAJOR_VERSION >= 3
   PyObject* r = PyUnicode_Format(qp::text("%0.2f").ptr(), v.ptr());
+#else
+  PyObject* r = PyString_Format(qp::text("%0.2f").ptr(), v.ptr());
+#endif
   if (!r) throw nb::python_error();
   nb::str text = nb::steal<nb::str>(r);
   // A finite value gives only a sign, digits and the point; "nan", "inf"

@@ -19,13 +19,26 @@ nb::object nombre_salida(nb::handle filename) {
     return add(global("DirectorioDoc"), qp::text("/archivoXMl.xml"));
   };
   if (filename.is_none()) return en_documentos();
-  if (!PyUnicode_Check(filename.ptr())) {
+  if (!qp::is_text(filename)) {
     PyErr_Format(PyExc_TypeError, "filename must be the project path as text or None, not %.100s",
                  Py_TYPE(filename.ptr())->tp_name);
     throw nb::python_error();
   }
   static const qp::Literal extensiones[] = {".vok", ".VOK"};
   for (const qp::Literal& ext : extensiones) {
+#if PY_MAJOR_VERSION < 3
+    // Byte text or unicode, each keeping its kind (the literals are byte
+    // text, which unicode takes as ASCII).
+    if (qp::truth(qp::call_method(filename, "endswith", {qp::text(ext)}))) {
+      const Py_ssize_t n = PyObject_Length(filename.ptr());
+      if (n < 0) throw nb::python_error();
+      nb::object base = nb::steal(PySequence_GetSlice(filename.ptr(), 0, n - 4));
+      if (!base.ptr()) throw nb::python_error();
+      PyObject* out = PyNumber_Add(base.ptr(), qp::text(".xml").ptr());
+      if (!out) throw nb::python_error();
+      return nb::steal(out);
+    }
+#else
     int r = PyUnicode_Tailmatch(filename.ptr(), qp::text(ext).ptr(), 0, PY_SSIZE_T_MAX, +1);
     if (r < 0) throw nb::python_error();
     if (r == 1) {
@@ -37,6 +50,7 @@ nb::object nombre_salida(nb::handle filename) {
       if (!out) throw nb::python_error();
       return nb::steal(out);
     }
+#endif
   }
   return en_documentos();
 }

@@ -15,18 +15,23 @@ namespace {
 // naming `what`.
 std::string text_or_empty(nb::handle v, const char* what) {
   if (v.is_none()) return std::string();
-  if (!PyUnicode_Check(v.ptr())) {
+  if (!qp::is_text(v)) {
     PyErr_Format(PyExc_TypeError, "%s must be str, not %s", what, Py_TYPE(v.ptr())->tp_name);
     throw nb::python_error();
   }
-  Py_ssize_t n = 0;
-  const char* s = PyUnicode_AsUTF8AndSize(v.ptr(), &n);
-  if (!s) throw nb::python_error();
-  return std::string(s, (size_t)n);
+  return qp::utf8_text(v);
 }
 
+// Text as the interpreter's URL opener holds it: str (bytes that are no
+// UTF-8 as surrogates) on CPython 3, the byte str on CPython 2.
 nb::str as_str(const std::string& s) {
-  return nb::steal<nb::str>(PyUnicode_DecodeUTF8(s.data(), (Py_ssize_t)s.size(), "surrogateescape"));
+#if PY_MAJOR_VERSION >= 3
+  PyObject* r = PyUnicode_DecodeUTF8(s.data(), (Py_ssize_t)s.size(), "surrogateescape");
+#else
+  PyObject* r = PyString_FromStringAndSize(s.data(), (Py_ssize_t)s.size());
+#endif
+  if (!r) throw nb::python_error();
+  return nb::steal<nb::str>(r);
 }
 
 // proxies.get(key) of the mapping getproxies() returned.
@@ -233,10 +238,9 @@ Response perform_released(const Request& req) {
 
 std::string url_text(nb::handle url) {
   if (PyUnicode_Check(url.ptr())) {
-    Py_ssize_t n = 0;
-    const char* s = PyUnicode_AsUTF8AndSize(url.ptr(), &n);
-    if (!s) throw nb::python_error();
-    return std::string(s, (size_t)n);
+    std::string store;
+    const std::string_view s = qp::unicode_utf8(url, store);
+    return std::string(s);
   }
   if (PyBytes_Check(url.ptr())) return std::string(qp::bytes_of(url));
   PyErr_Format(PyExc_TypeError, "a URL must be str or bytes, not %s", Py_TYPE(url.ptr())->tp_name);

@@ -6,6 +6,7 @@ namespace quirova::py {
 
 nb::object make_class(const char* name, nb::handle bases, nb::dict body, const char* module,
                       const char* doc, const char* qualname) {
+#if PY_MAJOR_VERSION >= 3
   // What types.new_class does: resolve __mro_entries__, pick the metaclass
   // and let it prepare the namespace.
   nb::module_ types = nb::module_::import_("types");
@@ -20,6 +21,28 @@ nb::object make_class(const char* name, nb::handle bases, nb::dict body, const c
   for (auto [key, value] : body) set_item(ns, key, value);
   if (!resolved.is(bases)) set_item(ns, text("__orig_bases__"), bases);
   return call(meta, {nb::str(name), resolved, ns});
+#else
+  // CPython 2's class statement: the metaclass is the body's __metaclass__,
+  // else the first base's type (the metaclass itself then picks the most
+  // derived one); names and the docstring are byte text.
+  (void)qualname;
+  auto byte_text = [](const char* s) {
+    PyObject* r = PyString_FromString(s);
+    if (!r) throw nb::python_error();
+    return nb::steal(r);
+  };
+  nb::dict ns;
+  set_item(ns, text("__module__"), byte_text(module));
+  if (doc) set_item(ns, text("__doc__"), byte_text(doc));
+  for (auto item_ : body) set_item(ns, item_.first, item_.second);
+  nb::object meta = nb::borrow(reinterpret_cast<PyObject*>(&PyType_Type));
+  PyObject* declared = PyDict_GetItemString(ns.ptr(), "__metaclass__");
+  if (declared)
+    meta = nb::borrow(declared);
+  else if (PyTuple_GET_SIZE(bases.ptr()) > 0)
+    meta = nb::borrow(reinterpret_cast<PyObject*>(Py_TYPE(PyTuple_GET_ITEM(bases.ptr(), 0))));
+  return call(meta, {byte_text(name), bases, ns});
+#endif
 }
 
 }  // namespace quirova::py

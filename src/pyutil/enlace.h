@@ -36,6 +36,8 @@
 
 #include <pybind11/pybind11.h>
 
+#include "pyutil/cpython2.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <exception>

@@ -5,19 +5,10 @@
 #include <utility>
 #include <vector>
 
-// CPython 2 has none of the interpreter calls below that CPython 3 added
-// (vectorcall, Py_NewRef, ...): their CPython 2 forms.
+// Names are byte str on CPython 2 (pyutil/cpython2.h has the other calls
+// CPython 3 added, in their CPython 2 form).
 #if PY_MAJOR_VERSION < 3
-#define PyUnicode_InternFromString PyString_InternFromString  // names are byte str
-#define PyDict_GET_SIZE PyDict_Size
-#define PyDict_GetItemWithError PyDict_GetItem  // lookups of str keys raise nothing
-namespace {
-inline PyObject* Py_NewRef(PyObject* o) {
-  Py_INCREF(o);
-  return o;
-}
-inline PyObject* PyObject_CallNoArgs(PyObject* fn) { return PyObject_CallObject(fn, nullptr); }
-}  // namespace
+#define PyUnicode_InternFromString PyString_InternFromString
 #endif
 
 namespace quirova::py {
@@ -211,7 +202,12 @@ nb::object vectorcall(nb::handle fn, PyObject* method, nb::handle self,
 nb::str text(Literal s) { return nb::borrow<nb::str>(intern(s)); }
 
 nb::object from_import(const char* module, const char* name) {
+#if PY_MAJOR_VERSION >= 3
   nb::str key(name);
+#else
+  nb::object key = nb::steal(PyString_FromString(name));  // names are byte text
+  if (!key.ptr()) throw nb::python_error();
+#endif
   nb::object fromlist = nb::steal(PyTuple_Pack(1, key.ptr()));
   if (!fromlist.ptr()) throw nb::python_error();
   PyObject* mod = PyImport_ImportModuleLevel(const_cast<char*>(module), nullptr, nullptr,
@@ -229,13 +225,15 @@ nb::object from_import(const char* module, const char* name) {
   return nb::steal(v);
 }
 
-nb::object builtin_or(Literal name, nb::handle fallback) {
-#if PY_MAJOR_VERSION >= 3
-  return attr_or(nb::module_::import_("builtins"), name, fallback);
-#else
-  return attr_or(nb::module_::import_("__builtin__"), name, fallback);
-#endif
+namespace {
+nb::object builtins_module() {
+  return nb::module_::import_(PY_MAJOR_VERSION >= 3 ? "builtins" : "__builtin__");
 }
+}  // namespace
+
+nb::object builtin_or(Literal name, nb::handle fallback) { return attr_or(builtins_module(), name, fallback); }
+
+nb::object builtin(Literal name) { return attr(builtins_module(), name); }
 
 nb::object path_join(std::initializer_list<nb::handle> parts) {
   return call(from_import("os.path", "join"), parts);
@@ -358,27 +356,41 @@ std::string_view bytes_of(nb::handle v) {
   throw nb::python_error();
 }
 
+std::string_view unicode_utf8(nb::handle s, std::string& store) {
+#if PY_MAJOR_VERSION >= 3
+  (void)store;
+  Py_ssize_t n = 0;
+  const char* p = PyUnicode_AsUTF8AndSize(s.ptr(), &n);
+  if (!p) throw nb::python_error();
+  return std::string_view(p, static_cast<std::size_t>(n));
+#else
+  nb::object b = nb::steal(PyUnicode_AsUTF8String(s.ptr()));
+  if (!b.ptr()) throw nb::python_error();
+  store.assign(PyString_AS_STRING(b.ptr()), static_cast<std::size_t>(PyString_GET_SIZE(b.ptr())));
+  return store;
+#endif
+}
+
+bool is_text(nb::handle v) {
+#if PY_MAJOR_VERSION < 3
+  if (PyString_Check(v.ptr())) return true;
+#endif
+  return PyUnicode_Check(v.ptr());
+}
+
 std::string utf8_text(nb::handle s) {
 #if PY_MAJOR_VERSION < 3
   // The byte str of CPython 2 is text as it is; unicode is encoded.
   if (PyString_Check(s.ptr()))
     return std::string(PyString_AS_STRING(s.ptr()), static_cast<std::size_t>(PyString_GET_SIZE(s.ptr())));
-  if (PyUnicode_Check(s.ptr())) {
-    nb::object b = nb::steal(PyUnicode_AsUTF8String(s.ptr()));
-    if (!b.ptr()) throw nb::python_error();
-    return std::string(PyString_AS_STRING(b.ptr()), static_cast<std::size_t>(PyString_GET_SIZE(b.ptr())));
-  }
 #endif
   if (!PyUnicode_Check(s.ptr())) {
     PyErr_Format(PyExc_TypeError, "expected str, not %.100s", Py_TYPE(s.ptr())->tp_name);
     throw nb::python_error();
   }
-#if PY_MAJOR_VERSION >= 3
-  Py_ssize_t n = 0;
-  const char* p = PyUnicode_AsUTF8AndSize(s.ptr(), &n);
-  if (!p) throw nb::python_error();
-  return std::string(p, static_cast<std::size_t>(n));
-#endif
+  std::string store;
+  const std::string_view v = unicode_utf8(s, store);
+  return store.empty() ? std::string(v) : store;
 }
 
 ModuleGlobals::ModuleGlobals(nb::handle module) {

@@ -65,6 +65,10 @@ nb::object from_import(const char* module, const char* name);
 // `fallback`.
 nb::object builtin_or(Literal name, nb::handle fallback);
 
+// The built-in `name` (of the module builtins; __builtin__ on CPython 2),
+// read now: print, property, memoryview, ...
+nb::object builtin(Literal name);
+
 // os.path.join(*parts)
 nb::object path_join(std::initializer_list<nb::handle> parts);
 
@@ -119,7 +123,18 @@ std::string_view bytes_of(nb::handle v);
 
 // The text of a str as UTF-8 (a message, a number's digits); anything
 // else raises TypeError, text that has no UTF-8 form UnicodeEncodeError.
+// On CPython 2 both kinds of text count: a byte str as its bytes, unicode
+// encoded.
 std::string utf8_text(nb::handle s);
+
+// Whether `v` is text: a str, or on CPython 2 a byte str or unicode.
+bool is_text(nb::handle v);
+
+// The UTF-8 form of a Unicode text (str; unicode on CPython 2), which the
+// caller has checked with PyUnicode_Check: read in place on CPython 3 (valid
+// while `s` lives), made in `store` on CPython 2.  Text with no UTF-8 form
+// (lone surrogates on CPython 3) raises UnicodeEncodeError.
+std::string_view unicode_utf8(nb::handle s, std::string& store);
 
 // One keyword argument.  `on` false leaves it out of the call, so calls
 // that differ by one keyword are written once:

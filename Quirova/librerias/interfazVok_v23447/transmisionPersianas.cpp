@@ -37,16 +37,15 @@ nb::dict diccionario_irradiacion_julio() {
 }
 
 // The colour as text, if it is text (bytes count when ASCII, as byte and
-// Unicode text compare equal for the host); nothing otherwise.
-std::optional<std::string_view> texto_de(nb::handle color) {
-  Py_ssize_t n = 0;
+// Unicode text compare equal for the host); nothing otherwise.  `store`
+// holds the UTF-8 form where the interpreter keeps none (CPython 2).
+std::optional<std::string_view> texto_de(nb::handle color, std::string& store) {
   if (PyUnicode_Check(color.ptr())) {
-    const char* s = PyUnicode_AsUTF8AndSize(color.ptr(), &n);
-    if (!s) {  // lone surrogates: no colour has them
-      PyErr_Clear();
+    try {
+      return quirova::py::unicode_utf8(color, store);
+    } catch (nb::python_error&) {  // lone surrogates: no colour has them
       return std::nullopt;
     }
-    return std::string_view(s, static_cast<std::size_t>(n));
   }
   if (PyBytes_Check(color.ptr())) return quirova::py::bytes_of(color);
   return std::nullopt;
@@ -57,7 +56,8 @@ double transmitancia_con_persianas(nb::handle U, nb::handle color) {
   if (std::isnan(u)) throw nb::value_error("U must be a number, not nan");
   const auto tipo = num::persianas::tipo_de_vidrio(u);
   std::optional<double> t;
-  if (auto c = texto_de(color)) t = num::persianas::transmitancia(tipo, *c);
+  std::string store;
+  if (auto c = texto_de(color, store)) t = num::persianas::transmitancia(tipo, *c);
   if (!t) {
     // The interpreter's KeyError for a missing key: the key itself.
     PyErr_SetObject(PyExc_KeyError, nb::make_tuple(color).ptr());

@@ -137,7 +137,7 @@ nb::tuple npmap2d_impl(nb::handle np, nb::handle fun, nb::handle x_spec, nb::han
         linea.append(nb::float_(math_arg(x)));
         linea.append(nb::float_(math_arg(y)));
         linea.append(nb::float_(math_arg(qp::item(Z, nb::int_(i)))));
-        qp::call(qp::attr(nb::module_::import_("builtins"), "print"), {linea});
+        qp::call(qp::builtin("print"), {linea});
       }
       ++i;
     }

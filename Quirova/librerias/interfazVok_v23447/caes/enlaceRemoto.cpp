@@ -55,10 +55,8 @@ bool es_texto(nb::handle v) { return PyUnicode_Check(v.ptr()) || PyBytes_Check(v
 std::string utf8(nb::handle v) {
   if (PyBytes_Check(v.ptr())) return std::string(qp::bytes_of(v));
   nb::str s = PyUnicode_Check(v.ptr()) ? nb::borrow<nb::str>(v) : nb::str(v);
-  Py_ssize_t n = 0;
-  const char* p = PyUnicode_AsUTF8AndSize(s.ptr(), &n);
-  if (!p) throw nb::python_error();
-  return std::string(p, (size_t)n);
+  std::string store;
+  return std::string(qp::unicode_utf8(s, store));
 }
 
 // Form fields from a mapping (or a sequence of pairs), as the usual Python
@@ -128,7 +126,11 @@ nb::object portador(nb::handle token) {
     case qh::Error::Kind::resolve:
     case qh::Error::Kind::connect:
     case qh::Error::Kind::tls:
+#if PY_MAJOR_VERSION >= 3
     case qh::Error::Kind::transfer: tipo = PyExc_ConnectionError; break;
+#else
+    case qh::Error::Kind::transfer: tipo = PyExc_IOError; break;  // CPython 2 has no ConnectionError
+#endif
     default: break;
   }
   PyErr_SetString(tipo, e.what());
@@ -189,7 +191,11 @@ nb::object json_loads(nb::handle texto) {
 // Text with every non-empty secret replaced by kOculto.
 nb::str oculta(nb::str texto, const std::vector<nb::object>& secretos) {
   for (const nb::object& s : secretos) {
+#if PY_MAJOR_VERSION >= 3
     if (!PyUnicode_Check(s.ptr()) || PyUnicode_GetLength(s.ptr()) == 0) continue;
+#else
+    if (!PyUnicode_Check(s.ptr()) || PyUnicode_GET_SIZE(s.ptr()) == 0) continue;
+#endif
     texto = nb::str(qp::call_method(texto, "replace", {s, nb::str(kOculto)}));
   }
   return texto;
@@ -199,7 +205,7 @@ nb::str oculta(nb::str texto, const std::vector<nb::object>& secretos) {
 // it), with the secrets hidden.
 void escribe(nb::handle linea, const std::vector<nb::object>& secretos) {
   nb::str texto = PyUnicode_Check(linea.ptr()) ? nb::borrow<nb::str>(linea) : nb::str(linea);
-  qp::call(qp::attr(nb::module_::import_("builtins"), "print"), {oculta(texto, secretos)});
+  qp::call(qp::builtin("print"), {oculta(texto, secretos)});
 }
 
 class Modulo {

@@ -183,7 +183,16 @@ class ModelBase(type):
         return cls
 
 
-class Model(object, metaclass=ModelBase):
+def _con_metaclase(meta, *bases):
+    """A base whose subclass ``meta`` makes, on both interpreters (the class
+    statement's ``metaclass=`` is CPython 3's, ``__metaclass__`` CPython 2's)."""
+    class Provisional(type):
+        def __new__(cls, name, _bases, attrs):
+            return meta(name, bases, attrs)
+    return type.__new__(Provisional, "Provisional", (), {})
+
+
+class Model(_con_metaclase(ModelBase, object)):  # type: ignore[misc]
     """Base of the host's model classes.
 
     ``Model(**campos)`` sets the given fields (an unknown name raises

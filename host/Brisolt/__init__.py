@@ -1,0 +1,1 @@
+"""The stand-in of the host's package Brisolt."""

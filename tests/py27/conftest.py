@@ -1,0 +1,44 @@
+# -*- coding: utf-8 -*-
+"""Setup of the tests on the host's CPython 2.7 (pytest 4.6): the modules
+installed by ``make install PYTHON=/usr/bin/python2.7`` (``QUIROVA_STAGE``)
+and the stand-in host (``host/``) are importable, as inside the real host.
+These tests run only there (``make test-py27``)."""
+import os
+import subprocess
+import sys
+import textwrap
+
+import pytest
+
+RAIZ = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+HOST = os.path.join(RAIZ, "host")
+STAGE = os.path.abspath(os.environ.get("QUIROVA_STAGE", os.path.join(RAIZ, "build-python2.7", "stage")))
+SHARED = os.environ.get("QUIROVA_SHARED", os.path.join(os.path.dirname(RAIZ), "shared"))
+
+if sys.version_info[0] != 2:
+    raise RuntimeError("tests/py27 are the tests on CPython 2.7; tests/python are CPython 3's")
+
+for p in (HOST, STAGE):
+    if p not in sys.path:
+        sys.path.insert(0, p)
+
+
+def run_python(code, env=None, check=True):
+    """Runs ``code`` in a fresh CPython 2.7 with the modules and the host on
+    its path (extension modules initialise once per process).  Returns
+    (return code, stdout, stderr)."""
+    entorno = dict(os.environ)
+    entorno["PYTHONPATH"] = os.pathsep.join([STAGE, HOST])
+    if env:
+        entorno.update(env)
+    proc = subprocess.Popen([sys.executable, "-c", textwrap.dedent(code)], env=entorno,
+                            stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    salida, errores = proc.communicate()
+    if check and proc.returncode != 0:
+        raise AssertionError("subprocess failed:\n" + salida + errores)
+    return proc.returncode, salida, errores
+
+
+@pytest.fixture
+def python_subprocess():
+    return run_python
