@@ -33,9 +33,9 @@ File layout (keys are the host's attribute names):
   see ``modeloEdificio.aplicaCambios``).
 """
 import copy
+import io
 import json
 import os
-import types
 
 from modeloEdificio import (Cerramiento, ConjuntoMedidas,
                             ContribucionesEnergeticas, DatosIniciales,
@@ -92,6 +92,17 @@ def _ruta(nombre_o_ruta):
     return os.path.join(DIRECTORIO_EJEMPLOS, nombre_o_ruta + ".json")
 
 
+class Muestra(object):
+    """A loaded sample: its parts as attributes (what ``cargaEdificio``
+    lists)."""
+
+    def __init__(self, **partes):
+        self.__dict__.update(partes)
+
+    def __repr__(self):
+        return "Muestra(%s)" % ", ".join("%s=%r" % kv for kv in sorted(self.__dict__.items()))
+
+
 def cargaEdificio(nombre_o_ruta):
     """Loads a sample project and returns a namespace with:
 
@@ -111,7 +122,7 @@ def cargaEdificio(nombre_o_ruta):
     or unknown keys.  Every call builds new objects.
     """
     ruta = _ruta(nombre_o_ruta)
-    with open(ruta, encoding="utf-8") as archivo:
+    with io.open(ruta, encoding="utf-8") as archivo:
         datos = json.load(archivo)
     di = _datosIniciales(datos["datosIniciales"])
     diRef = copy.deepcopy(di)
@@ -129,7 +140,7 @@ def cargaEdificio(nombre_o_ruta):
             [Medida(**m) for m in c.get("medidas", [])],
             aplicaCambios(edificio, dict(
                 (k, _variables(v)) for k, v in c.get("cambios", {}).items()))))
-    return types.SimpleNamespace(
+    return Muestra(
         edificio=edificio,
         datosAdmin=list(datos["datosAdmin"]),
         conjuntosMedidas=conjuntos,

@@ -33,6 +33,20 @@ and integers given for them are written as given.
 import decimal
 import math
 import re
+import sys
+
+# The interpreter's Unicode text and integer types (CPython 2: unicode,
+# int and long).
+if sys.version_info[0] >= 3:
+    _TEXTO = str
+    _ENTEROS = (int,)
+else:
+    _TEXTO = unicode  # noqa: F821
+    _ENTEROS = (int, long)  # noqa: F821
+
+
+def _finito(valor):
+    return not (math.isinf(valor) or math.isnan(valor))
 
 __all__ = ["ArchivoXML", "SECCIONES", "VECTORES_ENERGETICOS",
            "ELEMENTOS_ENTEROS"]
@@ -304,27 +318,27 @@ def _texto(valor):
             return valor.decode("utf-8")
         except UnicodeDecodeError:
             return valor.decode("cp1252")
-    if isinstance(valor, str):
+    if isinstance(valor, _TEXTO):
         return valor
-    if isinstance(valor, int):
-        return str(valor)
+    if isinstance(valor, _ENTEROS):
+        return _TEXTO(valor)
     if isinstance(valor, float):
-        if not math.isfinite(valor):
+        if not _finito(valor):
             raise ValueError("valor no numérico en el certificado: %r" % valor)
         texto = format(decimal.Decimal(repr(valor)), "f")
-        return texto
+        return _TEXTO(texto)
     if isinstance(valor, decimal.Decimal):
         if not valor.is_finite():
             raise ValueError("valor no numérico en el certificado: %r" % valor)
-        return format(valor, "f")
-    return str(valor)
+        return _TEXTO(format(valor, "f"))
+    return _TEXTO(valor)
 
 
 def _entero(valor):
     """Text of a value of an integer element: a float (or decimal)
     truncated toward zero, anything else as ``_texto`` writes it."""
     if isinstance(valor, (float, decimal.Decimal)) and not isinstance(valor, bool):
-        if isinstance(valor, float) and not math.isfinite(valor):
+        if isinstance(valor, float) and not _finito(valor):
             raise ValueError("valor no numérico en el certificado: %r" % valor)
         return str(int(valor))
     return _texto(valor)
