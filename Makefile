@@ -153,8 +153,12 @@ test-debian13:
 # packages, pip and the pinned packages for 2.7, wxPython 4.0.7 built once
 # and kept in the system, the C++ core and its tests with g++ 10 and
 # CMake 3.18).
+# PY27_WX=no leaves wxPython out when the system has no wheel of it kept
+# (its build is about 90 minutes of processor time), and with it the text
+# control's tests on 2.7.
+PY27_WX ?= yes
 test-py27:
-	$(SUDO) tools/sistema_debian.sh bullseye $(SYSTEMS)/debian11 $(SHARED) XVFB_FIRST=800 tools/prueba_py27.sh
+	$(SUDO) tools/sistema_debian.sh bullseye $(SYSTEMS)/debian11 $(SHARED) XVFB_FIRST=800 PY27_WX=$(PY27_WX) tools/prueba_py27.sh
 
 # The certificates and rating labels of the demo stay in $(BUILD)/demo.
 demo: build

@@ -30,6 +30,8 @@ set -eu
 
 cache=/var/cache/quirova
 XVFB_FIRST=${XVFB_FIRST:-800}
+# PY27_WX=no: wxPython is not built when no earlier run kept its wheel (CI).
+PY27_WX=${PY27_WX:-yes}
 JOBS=${JOBS:-$(nproc)}
 build=build-py27
 inicio=$(date +%s)
@@ -99,7 +101,11 @@ anota "pip 20.3.4 on 2.7, pinned: $(grep -v '^#' tools/requisitos_py27.txt | gre
 
 paso "wxPython 4.0.7.post2 for 2.7"
 rueda_wx=$(ls "$cache"/wheels/wxPython-4.0.7.post2-cp27-*.whl 2>/dev/null | head -1 || true)
-if [ -z "$rueda_wx" ]; then
+if [ -z "$rueda_wx" ] && [ "$PY27_WX" = no ]; then
+  # About 90 minutes of processor time: more than a CI run on 2 cores has.
+  echo "Not built (PY27_WX=no): the text control's tests on 2.7 are left out of this run"
+  anota "wxPython 4.0.7.post2 NOT built (PY27_WX=no, no wheel kept): the text control's 2.7 tests left out"
+elif [ -z "$rueda_wx" ]; then
   echo "Building it from its source distribution (once; the wheel stays in $cache/wheels)"
   rm -rf "$cache/wx-construccion"
   t=$(date +%s)
@@ -114,9 +120,10 @@ if [ -z "$rueda_wx" ]; then
 else
   anota "wxPython 4.0.7.post2: the wheel built by an earlier run ($(cat "$cache/wheels/wxPython-4.0.7.post2.tiempo" 2>/dev/null || echo 'time not recorded'))"
 fi
-$pip27 install -q --no-build-isolation -c tools/requisitos_py27.txt "$rueda_wx"
-consistente
-xvfb-run -a -n "$XVFB_FIRST" -s "-screen 0 1280x1024x24 -noreset" python2.7 - <<'EOF'
+if [ -n "$rueda_wx" ]; then
+  $pip27 install -q --no-build-isolation -c tools/requisitos_py27.txt "$rueda_wx"
+  consistente
+  xvfb-run -a -n "$XVFB_FIRST" -s "-screen 0 1280x1024x24 -noreset" python2.7 - <<'EOF'
 # -*- coding: utf-8 -*-
 import wx
 app = wx.App(False)
@@ -129,14 +136,19 @@ assert type(texto.GetValue()) is unicode, repr(texto.GetValue())
 marco.Destroy()
 print(wx.version())
 EOF
+  anota "wx.App under Xvfb, a TextCtrl's value is unicode: $(python2.7 -c 'import wx; print(wx.version())')"
+  QUIROVA_PY27_WX=yes
+else
+  QUIROVA_PY27_WX=no
+fi
+export QUIROVA_PY27_WX
 python2.7 - <<'EOF'
-import lxml.etree, numpy, pybind11, pytest, requests, six, wx
+import lxml.etree, numpy, pybind11, pytest, requests, six
 assert numpy.__version__ == "1.16.6" and pybind11.__version__ == "2.9.2", (numpy.__version__, pybind11.__version__)
 print("numpy %s, lxml %s, requests %s, pytest %s, pybind11 %s (%s)" % (
     numpy.__version__, lxml.etree.__version__, requests.__version__, pytest.__version__,
     pybind11.__version__, pybind11.get_include()))
 EOF
-anota "wx.App under Xvfb, a TextCtrl's value is unicode: $(python2.7 -c 'import wx; print(wx.version())')"
 
 paso "The C++ core and its tests (CMake, QUIROVA_MODULES=OFF)"
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DQUIROVA_MODULES=OFF >"$build.configura.log" 2>&1 \

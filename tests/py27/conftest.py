@@ -22,6 +22,17 @@ for p in (HOST, STAGE):
     if p not in sys.path:
         sys.path.insert(0, p)
 
+# A run without wxPython for 2.7 (PY27_WX=no and no wheel kept: its build
+# does not fit a CI run) leaves the text control's tests out, and says so.
+SIN_WX = os.environ.get("QUIROVA_PY27_WX") == "no"
+MODULO_WX = "Quirova.miWx.campoValidado"
+collect_ignore_glob = ["test_campoValidado*.py"] if SIN_WX else []
+
+
+def pytest_report_header(config):
+    if SIN_WX:
+        return "wxPython for 2.7 not built in this run: the text control's tests are left out"
+
 
 def run_python(code, env=None, check=True):
     """Runs ``code`` in a fresh CPython 2.7 with the modules and the host on

@@ -4,7 +4,7 @@ host, from the tree ``make install PYTHON=/usr/bin/python2.7`` lays out."""
 import os
 import pickle
 
-from conftest import STAGE, run_python
+from conftest import MODULO_WX, SIN_WX, STAGE, run_python
 
 MODULOS = sorted(
     os.path.relpath(os.path.join(raiz, f[:-3]), STAGE).replace(os.sep, ".")
@@ -26,6 +26,8 @@ def test_every_module_imports_with_the_stand_in_host(tmp_path):
     with open(str(tmp_path / "calendarios.dump"), "wb") as f:
         for v in ([{"nombre": "Residencial"}], {"verano": (6, 9)}, {"noche": [0, 1]}):
             pickle.dump(v, f, 0)
+    # The text control's module imports wx.
+    importables = [m for m in MODULOS if not (SIN_WX and m == MODULO_WX)]
     codigo = """
         import importlib, sys
         import traduccion
@@ -34,6 +36,6 @@ def test_every_module_imports_with_the_stand_in_host(tmp_path):
             m = importlib.import_module(nombre)
             assert m.__name__ == nombre and m.__file__.endswith(".so"), (nombre, m.__file__)
             print(nombre)
-    """ % (MODULOS,)
+    """ % (importables,)
     _, salida, _ = run_python(codigo, env={"QUIROVA_RUTA_ACTUAL": str(tmp_path)})
-    assert salida.split() == MODULOS
+    assert salida.split() == importables
