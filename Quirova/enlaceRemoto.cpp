@@ -2,7 +2,7 @@
 // service (the same check as miDjangoModel_v122.enlaceRemoto offers).
 #include "pyutil/enlace.h"
 
-#include "http/remoto.h"
+#include "http/remoto_py.h"
 #include "pyutil/module.h"
 
 QUIROVA_MODULE(enlaceRemoto, m) {

@@ -1,10 +1,10 @@
 // Quirova.librerias.miDjangoModel_v122.enlaceRemoto: the version service
 // client: add-on version check, version check of a manufacturer's
 // component, and JSON download.  One blocking GET per call, through the
-// shared HTTP layer (http/remoto.h).
+// shared HTTP layer (http/remoto_py.h).
 #include "pyutil/enlace.h"
 
-#include "http/remoto.h"
+#include "http/remoto_py.h"
 #include "pyutil/module.h"
 
 namespace nb = nanobind;

@@ -7,7 +7,7 @@
 
 #include "datos/archivo.h"
 #include "datos/lectura_pickle.h"
-#include "http/remoto.h"
+#include "http/remoto_py.h"
 #include "pyutil/host.h"
 #include "pyutil/module.h"
 #include "pyutil/realargs.h"

@@ -1,4 +1,4 @@
-#include "http/remoto.h"
+#include "http/remoto_py.h"
 
 #include <exception>
 
