@@ -106,8 +106,17 @@ nb::object unpickling_error() {
       "numbers, booleans, None, dates and times, Decimal); it is not loaded")
                      .format(module, name);
 #else
-  // Byte text, as the names in the data are.
-  nb::object names = nb::make_tuple(module, name);
+  // Byte text, as the names in the data are, with bytes beyond ASCII
+  // escaped (\xf3): the message must stay readable as text whatever the
+  // file holds.
+  auto escaped = [](nb::handle s) -> nb::object {
+    if (!PyString_Check(s.ptr())) return nb::borrow(s);
+    PyObject* r = PyObject_CallMethod(s.ptr(), const_cast<char*>("encode"), const_cast<char*>("s"),
+                                      "string_escape");
+    if (!r) throw nb::python_error();
+    return nb::steal(r);
+  };
+  nb::object names = nb::make_tuple(escaped(module), escaped(name));
   nb::object text = nb::steal(PyString_Format(
       qp::text("the data names %s.%s, which is not plain data (dict, list, tuple, set, text, "
                "numbers, booleans, None, dates and times, Decimal); it is not loaded")

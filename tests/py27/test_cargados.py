@@ -83,13 +83,23 @@ def test_the_folder_and_the_path_keep_the_hosts_byte_text(tmp_path):
     assert salida.split() == ["str", "1", "2"]
 
 
-def test_a_folder_whose_name_is_not_ascii(tmp_path):
-    # UTF-8 bytes, as the host's file system holds them: joined as byte
-    # text, never decoded.
-    carpeta = os.path.join(str(tmp_path), "clim\xc3\xa1s")
+@pytest.mark.parametrize("nombre", ["clim\xc3\xa1s", "clim\xe1s"], ids=["utf-8", "latin-1"])
+def test_a_folder_whose_name_is_not_ascii(tmp_path, nombre):
+    # Bytes as the host's file system holds them: joined as byte text,
+    # never decoded.
+    carpeta = os.path.join(str(tmp_path), nombre)
     os.mkdir(carpeta)
     _write(os.path.join(carpeta, "calendarios.dump"), [CALENDARIOS_PY, ANUALES_PY, DIARIOS_PY], 2)
     assert _load(carpeta, HORARIOS, ["calendarios", "rutaActual"]) == [CALENDARIOS_PY, carpeta]
+    # Missing, the file is named in the error as the same bytes.
+    _, salida, _ = run_python("""
+        from __future__ import print_function
+        try:
+            import Quirova.librerias.interfazVok_v23447.ISO52016.climasCargados
+        except IOError as e:
+            print(repr((e.errno, e.filename)))
+    """, env={"QUIROVA_RUTA_ACTUAL": carpeta})
+    assert eval(salida) == (2, os.path.join(carpeta, "clima.dump"))
 
 
 def test_extra_values_after_the_tables_are_ignored(tmp_path):
