@@ -21,12 +21,14 @@ QUIROVA_MODULE(rutasFijas, m) {
 
   // Equality, not identity: a flag of 0 counts as false.
   const bool normal = qp::equal(modo, Py_False);
-  nb::str carpeta(normal ? "Plugins" : "Plugins_Quirovas");
+  // Plain text (byte text on CPython 2), so the joined folder keeps the
+  // kind of the host's Directorio.
+  nb::object carpeta = normal ? qp::text("Plugins") : qp::text("Plugins_Quirovas");
   m.attr("nombreCarpetaPlugins") = carpeta;
 
   nb::object finder = qp::call(qp::attr(nb::module_::import_("directorios"), "BuscaDirectorios"));
   nb::object directorio = qp::attr(finder, "Directorio");
   m.attr("Directorio") = directorio;
   m.attr("DirectorioImagenes") =
-      qp::path_join({directorio, carpeta, nb::str("Quirova"), nb::str("imagenes")});
+      qp::path_join({directorio, carpeta, qp::text("Quirova"), qp::text("imagenes")});
 }

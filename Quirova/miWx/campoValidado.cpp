@@ -239,6 +239,13 @@ QUIROVA_MODULE(campoValidado, m) {
 
   nb::object init = nb::cpp_function(
       [ctx](nb::handle self, nb::args args, nb::kwargs kwargs) {
+#if PY_MAJOR_VERSION < 3
+        // CPython 2 hands a call made as f(**d) the caller's own dict d:
+        // the keywords are taken out of a copy, as a Python function's
+        // **kwargs is one.
+        kwargs = nb::steal<nb::kwargs>(PyDict_Copy(kwargs.ptr()));
+        if (!kwargs.ptr()) throw nb::python_error();
+#endif
         toma_palabra(self, kwargs, "stringId", nullptr);
         toma_palabra(self, kwargs, "mensajeError", Py_None);
         toma_palabra(self, kwargs, "puedeSerVacio", Py_None);

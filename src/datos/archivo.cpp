@@ -76,7 +76,13 @@ nb::bytes read_file(nb::handle path, const char* what) {
   const std::string ruta = file_path_bytes(path, what);
   auto falla = [&path](int codigo) {
     errno = codigo;
+#if PY_MAJOR_VERSION >= 3
     PyErr_SetFromErrnoWithFilenameObject(PyExc_OSError, path.ptr());
+#else
+    // IOError, as CPython 2's open() raises it (it has no subclasses per
+    // errno).
+    PyErr_SetFromErrnoWithFilenameObject(PyExc_IOError, path.ptr());
+#endif
     throw nb::python_error();
   };
   // A system call interrupted by a signal runs the interpreter's signal

@@ -26,7 +26,8 @@ std::string file_path_bytes(nb::handle path, const char* what);
 
 // The whole content of the file at `path` (see file_path), read with the
 // interpreter's lock released.  Errors are the interpreter's own, as open()
-// and read() raise them (OSError of the errno's kind, with the path).
+// and read() raise them (OSError of the errno's kind, with the path;
+// IOError with the errno and the path on CPython 2).
 nb::bytes read_file(nb::handle path, const char* what);
 
 // Replaces the file at `path` by `data` atomically: the bytes go to a new

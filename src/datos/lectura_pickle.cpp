@@ -22,6 +22,8 @@ namespace {
 // original bytes.
 constexpr const char* kByteFallback = "quirova.byte-fallback";
 
+#if PY_MAJOR_VERSION >= 3
+// (CPython 2 keeps its byte strings as they are: no codec takes part.)
 void register_byte_fallback() {
   nb::object codecs = nb::module_::import_("codecs");
   try {
@@ -87,13 +89,41 @@ void register_byte_fallback() {
       "Reference: Python's codecs.register_error.");
   qp::call_method(codecs, "register_error", {nb::str(kByteFallback), handler});
 }
+#endif
+
+// The unpickler's own error: pickle.UnpicklingError on CPython 3 (the C
+// unpickler's); on CPython 2 the C unpickler (cPickle) has its own class,
+// which is the one its loads raise.
+nb::object unpickling_error() {
+  return qp::attr(nb::module_::import_(PY_MAJOR_VERSION >= 3 ? "pickle" : "cPickle"), "UnpicklingError");
+}
 
 [[noreturn]] void refuse(nb::handle module, nb::handle name) {
-  nb::object err = qp::attr(nb::module_::import_("pickle"), "UnpicklingError");
+  nb::object err = unpickling_error();
+#if PY_MAJOR_VERSION >= 3
   nb::str text = nb::str(
       "the data names {}.{}, which is not plain data (dict, list, tuple, set, text, bytes, "
       "numbers, booleans, None, dates and times, Decimal); it is not loaded")
                      .format(module, name);
+#else
+  // Byte text, as the names in the data are, with bytes beyond ASCII
+  // escaped (\xf3): the message must stay readable as text whatever the
+  // file holds.
+  auto escaped = [](nb::handle s) -> nb::object {
+    if (!PyString_Check(s.ptr())) return nb::borrow(s);
+    PyObject* r = PyObject_CallMethod(s.ptr(), const_cast<char*>("encode"), const_cast<char*>("s"),
+                                      "string_escape");
+    if (!r) throw nb::python_error();
+    return nb::steal(r);
+  };
+  nb::object names = nb::make_tuple(escaped(module), escaped(name));
+  nb::object text = nb::steal(PyString_Format(
+      qp::text("the data names %s.%s, which is not plain data (dict, list, tuple, set, text, "
+               "numbers, booleans, None, dates and times, Decimal); it is not loaded")
+          .ptr(),
+      names.ptr()));
+  if (!text.ptr()) throw nb::python_error();
+#endif
   PyErr_SetObject(err.ptr(), text.ptr());
   throw nb::python_error();
 }
@@ -110,6 +140,7 @@ bool is(nb::handle s, const char* text) {
 #endif
 }
 
+#if PY_MAJOR_VERSION >= 3
 // A date, time or datetime constructor that first turns a state given as
 // text (a Python 2 byte string decoded with `encoding`) back into the
 // original bytes.
@@ -127,18 +158,31 @@ nb::object state_restoring(nb::object cls, const std::string& encoding) {
     return qp::call_args(cls, args, kwargs);
   });
 }
+#endif
 
 // find_class of the reading unpickler.
 nb::object find_global(nb::handle self, nb::handle module, nb::handle name, const std::string& encoding,
                        bool plain_only) {
+#if PY_MAJOR_VERSION >= 3
   if (is(module, "datetime") && (is(name, "date") || is(name, "time") || is(name, "datetime")))
     return state_restoring(qp::attr(nb::module_::import_("datetime"), name), encoding);
   nb::object base = qp::attr(nb::module_::import_("pickle"), "Unpickler");
   if (!plain_only) return qp::call_method(base, "find_class", {self, module, name});
+#else
+  // CPython 2 reads its own byte strings as they are: a date's state needs
+  // no restoring, and the encoding plays no part.  Only the plain reading
+  // has a find_global.
+  (void)self;
+  (void)encoding;
+  (void)plain_only;
+  if (is(module, "datetime") && (is(name, "date") || is(name, "time") || is(name, "datetime")))
+    return qp::attr(nb::module_::import_("datetime"), name);
+#endif
   const bool builtins = is(module, "builtins") || is(module, "__builtin__");
   if (builtins && (is(name, "set") || is(name, "frozenset") || is(name, "complex")))
     return qp::attr(nb::module_::import_(PY_MAJOR_VERSION >= 3 ? "builtins" : "__builtin__"), name);
-  if (is(module, "datetime") && (is(name, "timedelta") || is(name, "timezone")))
+  // (CPython 2's datetime has no timezone: a file naming it is refused.)
+  if (is(module, "datetime") && (is(name, "timedelta") || (PY_MAJOR_VERSION >= 3 && is(name, "timezone"))))
     return qp::attr(nb::module_::import_("datetime"), name);
   if (is(module, "decimal") && is(name, "Decimal")) return qp::attr(nb::module_::import_("decimal"), name);
   if (builtins && is(name, "bytes")) {
@@ -161,17 +205,40 @@ nb::object find_global(nb::handle self, nb::handle module, nb::handle name, cons
 }
 
 nb::tuple unpickle_n(nb::handle raw, size_t count, const PickleReading& how) {
-  nb::object io = nb::module_::import_("io");
-  nb::object pickle = nb::module_::import_("pickle");
   {
     // Sizes and memo indices the data cannot hold are refused before the
     // unpickler reserves memory for them.
     const std::string why = pickle_out_of_proportion(qp::bytes_of(raw), count);
     if (!why.empty()) {
-      PyErr_SetString(qp::attr(pickle, "UnpicklingError").ptr(), why.c_str());
+      PyErr_SetString(unpickling_error().ptr(), why.c_str());
       throw nb::python_error();
     }
   }
+#if PY_MAJOR_VERSION < 3
+  // CPython 2 reads the files of its own pickle (protocols 0 to 2) with its
+  // C unpickler, byte strings as byte strings; the plain reading gives it a
+  // find_global that accepts plain data only.
+  nb::object cpickle = nb::module_::import_("cPickle");
+  nb::object stream = qp::call_method(nb::module_::import_("cStringIO"), "StringIO", {raw});
+  nb::object reader = qp::call_method(cpickle, "Unpickler", {stream});
+  if (how.plain_data_only) {
+    const std::string encoding = how.encoding;
+    qp::set_attr(reader, "find_global",
+                 nb::cpp_function(
+                     [encoding](nb::handle module, nb::handle name) {
+                       return find_global(nb::handle(), module, name, encoding, true);
+                     },
+                     nb::name("find_global")));
+  }
+  nb::tuple out = nb::steal<nb::tuple>(PyTuple_New((Py_ssize_t)count));
+  for (size_t i = 0; i < count; ++i) {
+    nb::object v = qp::call_method(reader, "load");
+    PyTuple_SET_ITEM(out.ptr(), (Py_ssize_t)i, v.release().ptr());
+  }
+  return out;
+#else
+  nb::object io = nb::module_::import_("io");
+  nb::object pickle = nb::module_::import_("pickle");
   // A buffered stream lets the unpickler take whole chunks (peek) instead
   // of calling readline for every line of a text-protocol pickle.
   nb::object bytes_io = qp::call_method(io, "BytesIO", {raw});
@@ -205,6 +272,7 @@ nb::tuple unpickle_n(nb::handle raw, size_t count, const PickleReading& how) {
     PyTuple_SET_ITEM(out.ptr(), (Py_ssize_t)i, v.release().ptr());
   }
   return out;
+#endif
 }
 
 }  // namespace

@@ -40,6 +40,12 @@ struct PickleReading {
 // states sizes or memo indices out of proportion to itself (see
 // examen_pickle.h) raises pickle.UnpicklingError before the unpickler
 // reserves memory for them.
+//
+// On CPython 2 the files are its own pickles (protocols 0 to 2), read by
+// its C unpickler (cPickle) with byte strings kept as byte strings
+// (`how.encoding` plays no part); the plain-data reading refuses any other
+// global through the unpickler's find_global, and every error of the
+// reading is cPickle.UnpicklingError, the class that unpickler raises.
 nb::tuple load_pickles(nb::handle path, size_t count, const PickleReading& how = {});
 
 }  // namespace quirova::datos

@@ -12,6 +12,11 @@
 //                                     cuerpo, "Quirova.miWx.campoValidado");
 //     m.attr("CampoValidado") = cls;
 //
+// On CPython 2 it is that interpreter's class statement: the metaclass is
+// the body's __metaclass__ or the first base's type (no __prepare__,
+// __init_subclass__ or __set_name__, which CPython 2 does not have), and the
+// class's name, module, docstring and member names are byte text.
+//
 // A method is an nb::cpp_function made with nb::is_method(): it binds to
 // the instance like a Python function (its first parameter is `self`).
 #pragma once

@@ -104,6 +104,22 @@ void set_caught_error() noexcept {
   }
 }
 
+void forget_failed_module(nb::handle module) noexcept {
+#if PY_MAJOR_VERSION < 3
+  if (!module.ptr() || !PyModule_Check(module.ptr())) return;
+  PyObject *type, *value, *traceback;
+  PyErr_Fetch(&type, &value, &traceback);
+  const char* name = PyModule_GetName(module.ptr());
+  PyObject* modules = PyImport_GetModuleDict();
+  if (name && modules && PyDict_GetItemString(modules, name) == module.ptr())
+    PyDict_DelItemString(modules, name);
+  PyErr_Clear();
+  PyErr_Restore(type, value, traceback);
+#else
+  (void)module;
+#endif
+}
+
 void register_cast_error_translator() {
   nb::register_exception_translator([](const std::exception_ptr& p, void*) {
     try {

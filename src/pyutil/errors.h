@@ -21,6 +21,14 @@ namespace nb = nanobind;
 // message.
 void set_caught_error() noexcept;
 
+// CPython 2 enters an extension module in sys.modules as soon as it is
+// made (Py_InitModule4) and leaves it there when its initialisation fails,
+// so a second import would find it half made.  With the failure set, this
+// takes `module` out of sys.modules (when that is where its name leads) and
+// keeps the failure.  Nothing on CPython 3, whose import never enters a
+// failed module; `module` may be null.
+void forget_failed_module(nb::handle module) noexcept;
+
 // Makes every failed conversion (nb::cast_error, std::bad_cast) that leaves
 // a function of any module a TypeError instead of nanobind's RuntimeError
 // with the C++ text "std::bad_cast".  QUIROVA_MODULE registers it for every

@@ -201,6 +201,26 @@ nb::object vectorcall(nb::handle fn, PyObject* method, nb::handle self,
 
 nb::str text(Literal s) { return nb::borrow<nb::str>(intern(s)); }
 
+nb::object plain_text(std::string_view s) {
+#if PY_MAJOR_VERSION >= 3
+  PyObject* r = PyUnicode_FromStringAndSize(s.data(), static_cast<Py_ssize_t>(s.size()));
+#else
+  PyObject* r = PyString_FromStringAndSize(s.data(), static_cast<Py_ssize_t>(s.size()));
+#endif
+  if (!r) throw nb::python_error();
+  return nb::steal(r);
+}
+
+nb::object integer(long v) {
+#if PY_MAJOR_VERSION >= 3
+  PyObject* r = PyLong_FromLong(v);
+#else
+  PyObject* r = PyInt_FromLong(v);
+#endif
+  if (!r) throw nb::python_error();
+  return nb::steal(r);
+}
+
 nb::object from_import(const char* module, const char* name) {
 #if PY_MAJOR_VERSION >= 3
   nb::str key(name);

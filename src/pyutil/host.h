@@ -56,6 +56,16 @@ class Literal {
 // The interned str of a constant text, made once per module.
 nb::str text(Literal s);
 
+// A text as a plain "..." literal of the host's code makes it: str on
+// CPython 3, byte text (str) on CPython 2.  For texts made at run time
+// that stand where such a literal would (keys of a table, folder names);
+// Unicode text (u"...") is nb::str on both.
+nb::object plain_text(std::string_view s);
+
+// An integer as a literal of the host's code makes it: int on both
+// interpreters (CPython 2's plain int, not long, for a value that fits).
+nb::object integer(long v);
+
 // `from module import name` (ModuleNotFoundError, or ImportError when the
 // module lacks the name).
 nb::object from_import(const char* module, const char* name);

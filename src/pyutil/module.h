@@ -15,7 +15,9 @@
 // version bump must compare it with the new NB_MODULE_IMPL2 in nb_defs.h.
 // With pybind11 (pyutil/enlace.h) it mirrors PYBIND11_MODULE (single-phase
 // initialisation, PyInit_<name> or, on CPython 2, init<name>), without the
-// ImportError that PYBIND11_MODULE wraps every failure in.
+// ImportError that PYBIND11_MODULE wraps every failure in.  On CPython 2 a
+// module whose initialisation fails is taken out of sys.modules again
+// (forget_failed_module), as CPython 3's import does.
 #pragma once
 
 #include "pyutil/enlace.h"
@@ -57,10 +59,12 @@
   static void quirova_##name##_exec_impl(nanobind::module_);                   \
   PYBIND11_PLUGIN_IMPL(name) {                                                 \
     PYBIND11_CHECK_PYTHON_VERSION                                              \
+    ::pybind11::object quirova_modulo;                                         \
     try {                                                                      \
       PYBIND11_ENSURE_INTERNALS_READY                                          \
       ::pybind11::module_ m = ::pybind11::module_::create_extension_module(    \
           #name, nullptr, &quirova_##name##_def);                              \
+      quirova_modulo = m;                                                      \
       quirova::py::register_float_error_translator();                          \
       quirova::py::register_cast_error_translator();                           \
       quirova_##name##_exec_impl(nanobind::module_(m));                        \
@@ -68,6 +72,7 @@
     } catch (...) {                                                            \
       quirova::py::set_caught_error();                                         \
     }                                                                          \
+    quirova::py::forget_failed_module(quirova_modulo);                         \
     return nullptr;                                                            \
   }                                                                            \
   void quirova_##name##_exec_impl(nanobind::module_ variable)

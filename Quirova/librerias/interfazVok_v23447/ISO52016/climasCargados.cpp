@@ -19,7 +19,9 @@ QUIROVA_MODULE(climasCargados, m) {
   nb::object ruta = qp::attr(nb::module_::import_("noPyd"), "rutaActual");
   m.attr("rutaActual") = ruta;
   m.attr("null") = nb::none();
-  nb::tuple v = quirova::datos::load_pickles(qp::path_join({ruta, nb::str("clima.dump")}), 2);
+  // The file name is plain text: joined to the host's byte-text folder on
+  // CPython 2 it gives a byte-text path, as the host's os.path.join does.
+  nb::tuple v = quirova::datos::load_pickles(qp::path_join({ruta, qp::text("clima.dump")}), 2);
   m.attr("climas") = v[0];
   m.attr("valoresMensuales") = v[1];
 }

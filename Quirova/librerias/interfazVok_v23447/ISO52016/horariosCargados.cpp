@@ -21,7 +21,9 @@ QUIROVA_MODULE(horariosCargados, m) {
   m.attr("null") = nb::none();
   m.attr("false") = nb::bool_(false);
   m.attr("true") = nb::bool_(true);
-  nb::tuple v = quirova::datos::load_pickles(qp::path_join({ruta, nb::str("calendarios.dump")}), 3);
+  // The file name is plain text: joined to the host's byte-text folder on
+  // CPython 2 it gives a byte-text path, as the host's os.path.join does.
+  nb::tuple v = quirova::datos::load_pickles(qp::path_join({ruta, qp::text("calendarios.dump")}), 3);
   m.attr("calendarios") = v[0];
   m.attr("periodosAnuales") = v[1];
   m.attr("periodosDiarios") = v[2];

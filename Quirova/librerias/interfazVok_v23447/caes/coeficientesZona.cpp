@@ -6,6 +6,7 @@
 #include "pyutil/host.h"
 
 namespace nb = nanobind;
+namespace qp = quirova::py;
 
 QUIROVA_MODULE(coeficientesZona, m) {
   m.doc() =
@@ -19,7 +20,9 @@ QUIROVA_MODULE(coeficientesZona, m) {
   for (int i = 0; i < 5; ++i)
     for (int j = 0; j < 4; ++j) {
       const char code[3] = {zonas[i], static_cast<char>('1' + j), '\0'};
-      tabla[nb::str(code)] = nb::int_(valores[i][j]);
+      // Keys and values as the literals of a table written in the host's
+      // code: plain text and int on both interpreters.
+      qp::set_item(tabla, qp::plain_text(code), qp::integer(valores[i][j]));
     }
   m.attr("diccCoeficienteZonaClimatica") = tabla;
 

@@ -18,6 +18,7 @@ Field values are stored as given; the layer converts nothing.  Missing
 instances raise ``<Clase>.DoesNotExist`` (a ``LookupError``).
 """
 import sqlite3
+import sys
 
 __all__ = [
     "Model", "Manager", "Field", "ChoiceField", "FloatField", "CharField",
@@ -164,6 +165,13 @@ class ModelBase(type):
 
     def __new__(mcs, name, bases, attrs):
         cls = type.__new__(mcs, name, bases, attrs)
+        if sys.version_info < (3, 6):
+            # CPython 3.6's type.__new__ tells each declared attribute its
+            # name (__set_name__); older interpreters do not.
+            for nombre, valor in list(attrs.items()):
+                avisa = getattr(type(valor), "__set_name__", None)
+                if avisa is not None:
+                    avisa(valor, cls, nombre)
         campos = {}
         for base in reversed(cls.__mro__[1:]):
             campos.update(getattr(base, "_campos", {}))
