@@ -26,10 +26,11 @@ for p in (os.path.join(RAIZ, "host"), STAGE):
     if p not in sys.path:
         sys.path.insert(0, p)
 
+import naturaleza27  # noqa: E402
 import repite  # noqa: E402
 from repite import Marca as M  # noqa: E402
 
-os.environ.setdefault("QUIROVA_DIRECTORIO", repite.DIRECTORIO)
+os.environ["QUIROVA_DIRECTORIO"] = repite.DIRECTORIO
 
 r = math.radians
 PI = math.pi
@@ -96,7 +97,7 @@ def casos_vidrio():
                   C(f, INF, 0.1), C(f, 0.5, INF), C(f, [1]), C(f, "0.5"), C(f, b"0.5"),
                   C(f, None), C(f, 0.5, M("complex", 1.0, 0.0)), C(f, M("solo_indice", 1)),
                   C(f, M("solo_float", 0.5), M("np", "float64", 0.2)), C(f, M("fraction", 1, 2)),
-                  C(f, M("decimal", "0.5")), C(f, True, False), C(f, 10**400),
+                  C(f, M("decimal", "0.5")), C(f, True, False), C(f, M("potencia", 10, 400)),
                   C(f, lat=0.1), C(f, 0.1, latitud=0.1), C(f, 0.1, 0.2, 0.3)]
     # Angle of incidence.
     f = "anguloIncidenciaRadiacionSolar"
@@ -111,7 +112,7 @@ def casos_vidrio():
     # The equivalent layer.
     for f in UNA_U:
         for u in [5.7, 1.4, 4.0, 5.85, 5.849, 0.3, 2, 7.0, 12.0, 1e-300, 0, 0.0, -0.0, -1.0,
-                  10**400, NAN, INF, -INF] + NUMEROS_RAROS + NO_NUMEROS:
+                  M("potencia", 10, 400), NAN, INF, -INF] + NUMEROS_RAROS + NO_NUMEROS:
             casos.append(C(f, u))
         casos += [C(f), C(f, U=3.0), C(f, 3.0, 0.5)]
     for u in [azar.uniform(0.2, 8.0) for _ in range(25)]:
@@ -181,7 +182,7 @@ def casos_pantallas():
                      (3.0, 0.6), (3.0, 0.6, 0.2), (3.0, 0.5, 0.0, 0.3), (3.0, 0.9, 0.0, 0.3),
                      (-30.0, 0.75, 0.2, 0.4), (1e-300, 0.5, 0.1, 0.1), (INF, 0.5, 0.2, 0.3),
                      (NAN, 0.5, 0.2, 0.3), (3.0, NAN, 0.2, 0.3), (1e308, 1e308, 1e308, 1e308),
-                     (True, True, False, False), (3, 1, 0, 0), (10**400,)]:
+                     (True, True, False, False), (3, 1, 0, 0), (M("potencia", 10, 400),)]:
             casos.append(C(f, *args))
         for _ in range(15):
             casos.append(C(f, azar.uniform(0.3, 6.0), azar.uniform(0, 1), azar.uniform(0, 0.6),
@@ -217,7 +218,7 @@ def casos_persianas():
     casos += [C(f, 5.7), C(f, U=3), C(f, 3.0, b"negro"), C(f, M("np", "float64", 5.7), "negro"),
               C(f, True, "negro"), C(f, M("fraction", 5, 2), "pastel"),
               C(f, M("decimal", "2.5"), "pastel"), C(f, M("solo_indice", 3), "negro"),
-              C(f, M("solo_float", 3.0), "negro"), C(f, 10**400, "negro")]
+              C(f, M("solo_float", 3.0), "negro"), C(f, M("potencia", 10, 400), "negro")]
     for color in ["Blanco", "NEGRO", "blanco ", "", "white", b"Negro", b"\xff", u"neg\xf1o", None,
                   1, 0.06, ("negro",)]:
         casos.append(C(f, 3.0, color))
@@ -296,7 +297,7 @@ def casos_rentabilidad():
                dict(inversionInicial=None), dict(vidaUtil=[10]),
                dict(tasaRetornoInversion=M("complex", 0.05, 0.0)), dict(vidaUtil=NAN),
                dict(vidaUtil=1e6), dict(vidaUtil=1e300), dict(vidaUtil=INF),
-               dict(vidaUtil=-INF), dict(ahorroEconomicoAnual=10 ** 400), dict(tasa=0.05)]:
+               dict(vidaUtil=-INF), dict(ahorroEconomicoAnual=M("potencia", 10, 400)), dict(tasa=0.05)]:
         casos.append(C(f, **kw))
     casos.append(C(f, 1, 2, 3, 4, 5, 6, 7))
     azar = random.Random(16)
@@ -357,8 +358,8 @@ def casos_rentabilidad():
                dict(arrayInversionInicial=[1000], arrayVidaUtil=[NAN]),
                dict(arrayInversionInicial=[1000], arrayVidaUtil=[1e9]),
                dict(arrayInversionInicial=[1000], arrayVidaUtil=[INF]),
-               dict(arrayInversionInicial=[1000], arrayVidaUtil=[10 ** 400]),
-               dict(arrayInversionInicial=(1000, 10 ** 400), arrayVidaUtil=[10, 10]),
+               dict(arrayInversionInicial=[1000], arrayVidaUtil=[M("potencia", 10, 400)]),
+               dict(arrayInversionInicial=(1000, M("potencia", 10, 400)), arrayVidaUtil=[10, 10]),
                dict(arrayInversionInicial=[1000], arrayVidaUtil=[M("solo_indice", 10)]),
                dict(arrayInversionInicial=[1000], arrayVidaUtil=[M("solo_float", 10.0)]),
                dict(arrayInversionInicial=[M("fraction", 1000, 1)], arrayVidaUtil=[10]),
@@ -407,47 +408,13 @@ MODULOS = {
 }
 
 
-# ---- What CPython 2.7 gives otherwise, by its nature -------------------------------
-# One place for every difference the corpus tolerates: the reason (key:
-# one line), then the entries it covers with their CPython 2.7 result.
-# Nothing else may differ.
-
-RAZONES = {
-    "texto-tipo": "CPython 2 calls Unicode text 'unicode' and byte text 'str' in its messages, "
-                  "where 3 says 'str' and 'bytes'",
-    "float-indice": "CPython 2's float() and math functions refuse an object with only "
-                    "__index__",
-    "mensaje-interprete": "the interpreter's own message for the same error has another text "
-                          "in CPython 2",
-    "texto-igual": "in CPython 2 byte and Unicode text compare equal (and hash alike) when "
-                   "ASCII, so a byte key finds the Unicode one",
-    "entorno-bytes": "CPython 2's os.environ holds byte text: the stand-in host's folder is "
-                     "byte text",
-    "oserror": "CPython 2 has no FileNotFoundError: a missing file is IOError/OSError",
-}
-
-
-def _error(tipo, *args):
-    return {"error": tipo, "args": [repite.codifica(a) for a in args]}
-
-
 def diferencias():
-    """{(module, entry id): (reason key, CPython 2.7 "espera")}."""
+    """{(module, entry id): (reason key, CPython 2.7 "espera")}, from naturaleza27."""
     d = {}
-
-    def pon(modulo, caso, razon, espera):
-        d[(modulo, _ident(caso))] = (razon, espera)
-
-    # Names of the text types in the messages of real_arg ("... not 'str'").
-    for f in EN13363:
-        for nombre in ["Ug", "g", "T_eB", "R_eB"]:
-            for malo, tipo in [("3", "unicode"), (b"3", "str")]:
-                kw = dict(Ug=3.0, g=0.75, T_eB=0.2, R_eB=0.4)
-                kw[nombre] = malo
-                pon("pantallasSolares", C(f, **kw), "texto-tipo",
-                    _error("TypeError", "%s must be a real number, not '%s'" % (nombre, tipo)))
-        pon("pantallasSolares", C(f, M("solo_indice", 3), 0.75, 0.2, 0.4), "float-indice",
-            _error("TypeError", "Ug must be a real number, not 'SoloIndice'"))
+    for modulo, ident, razon, espera in naturaleza27.DIFERENCIAS:
+        if (modulo, ident) in d or razon not in naturaleza27.RAZONES:
+            raise SystemExit("naturaleza27: %s %s listed twice or without its reason" % (modulo, ident))
+        d[(modulo, ident)] = (razon, espera)
     return d
 
 
@@ -490,7 +457,7 @@ def genera(nombre):
         raise SystemExit("differences for entries that do not exist: %r" % faltan)
     corpus = {"modulo": nombre,
               "generado": "tests/corpus/genera.py on CPython 3 (nanobind build)",
-              "diferencias": dict((k, RAZONES[k]) for k in sorted(
+              "diferencias": dict((k, naturaleza27.RAZONES[k]) for k in sorted(
                   set(e["py27"]["por"] for e in entradas if "py27" in e))),
               "entradas": entradas}
     return json.dumps(corpus, indent=1, sort_keys=True, ensure_ascii=False) + "\n"

@@ -32,7 +32,7 @@ one of the file's "diferencias").
 Floats are compared bit for bit (their float.hex and sign), never with a
 tolerance.
 """
-from __future__ import print_function
+from __future__ import division, print_function
 
 import datetime
 import decimal
@@ -138,6 +138,7 @@ FABRICAS = {
     "object": object,
     "generador": lambda lista: (x for x in lista),
     "funcion": _funcion,
+    "potencia": lambda base, exponente: base ** exponente,
 }
 
 
@@ -357,15 +358,20 @@ def _corto(v, n=600):
 
 
 def main(argv):
+    volcado = None
+    if argv[:1] == ["--fallos"]:  # also writes the mismatches, as JSON, to this file
+        volcado, argv = argv[1], argv[2:]
+    todos = []
     rutas = argv or sorted(os.path.join(CARPETA, f) for f in os.listdir(CARPETA)
                            if f.endswith(".json"))
-    os.environ.setdefault("QUIROVA_DIRECTORIO", DIRECTORIO)
+    os.environ["QUIROVA_DIRECTORIO"] = DIRECTORIO  # the folder the corpus was written with
     total = 0
     malos = 0
     for ruta in rutas:
         corpus, fallos = repite(ruta)
         total += len(corpus["entradas"])
         malos += len(fallos)
+        todos += [[corpus["modulo"], id_, obtenido] for id_, _, obtenido in fallos]
         for id_, espera, obtenido in fallos:
             print(u"%s: %s\n  expected %s\n  got      %s" % (
                 corpus["modulo"], id_, _corto(espera), _corto(obtenido)))
@@ -373,6 +379,9 @@ def main(argv):
         print(u"%s: %d entries, %d mismatches%s" % (
             corpus["modulo"], len(corpus["entradas"]), len(fallos),
             (u", %d with their CPython 2.7 result" % naturales) if PY2 else u""))
+    if volcado:
+        with io.open(volcado, "w", encoding="utf-8") as f:
+            f.write(texto_t(json.dumps(todos, indent=0, sort_keys=True)))
     print(u"Python %d.%d: %d entries, %d mismatches" % (sys.version_info[0], sys.version_info[1],
                                                         total, malos))
     return 1 if malos else 0
