@@ -242,7 +242,31 @@ def casos_fraccion():
             C(f, no_hay, 300, 200), C(f, no_hay, 300, -1), C(f, no_hay, 300, NAN),
             C(f, no_hay, 300, 90, INF), C(f, no_hay, 300, 90, "sur"), C(f, None, 300),
             C(f, 3, 300), C(f, [no_hay], 300), C(f, no_hay), C(f, umbral=300),
-            C(f, no_hay, 300, 90, 0, True, True, 1), C(f, no_hay, 300, azimut=0)]
+            C(f, no_hay, 300, 90, 0, True, True, 1), C(f, no_hay, 300, azimut=0),
+            C(f, M("clima", "cte2019"), 200), C(f, "zona\0D3.met", 200)] + casos_clima()
+
+
+def casos_clima():
+    """The on-demand computation on reference climate files (QUIROVA_SHARED)."""
+    f = "calculaFraccionesCierre"
+    d3 = M("clima", "cte2019/zonaD3.met")
+    casos = []
+    for inclinacion, acimut in [(0.0, 0.0), (90.0, 0.0), (90.0, -90.0), (90.0, 135.0),
+                                (90.0, 180.0)]:
+        for umbral in [200, 300, 500]:
+            casos.append(C(f, d3, umbral, inclinacion, acimut))
+    casos += [C(f, d3, 250, inclinacion=35.0, acimut=20.0),
+              C(f, d3, 250, 35.0, 20.0, redondear=False),
+              C(f, d3, 300, 90.0, 0.0, convencionesPublicadas=False),
+              C(f, d3, 300, 90.0, 0.0, False, False),
+              C(f, M("clima_bytes", "cte2019/zonaD3.met"), umbral=250.0, inclinacion=35, acimut=20),
+              C(f, M("clima", "cte2019/zonaA1c.met"), 200, 0.0, 0.0),
+              C(f, M("clima", "cte2019/zonaAlfa2c.met"), 500, 90.0, 45.0, redondear=False),
+              C(f, M("clima", "cte2019/zonaE1c.met"), 300, 90.0, -45.0),
+              C(f, M("clima", "cte2019/zonaC3.met"), 200, 90.0, 90.0, True, False),
+              C(f, d3, 200, -1.0), C(f, d3, 200, 180.5), C(f, d3, 200, 90.0, NAN),
+              C(f, d3, M("solo_indice", 200)), C(f, d3, 1e9, 90.0, 0.0, True, False)]
+    return casos
 
 
 # ---- rentabilidad ------------------------------------------------------------

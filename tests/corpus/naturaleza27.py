@@ -8,7 +8,8 @@ of the modules.
 
 Argument errors of the binding libraries (pybind11 on 2.7, nanobind on 3)
 are not listed: the corpus compares them by type and first sentence
-(repite.py).  Nor are two rules that hold for every value: a dict is
+(repite.py); listed is only a call one library refuses as an argument error
+and the other hands to the function.  Nor are two rules that hold for every value: a dict is
 compared whatever its order (CPython 2's dicts have none), and the message
 of an exception other than KeyError by its characters, not its text kind
 (CPython 2's messages are byte text).
@@ -33,11 +34,12 @@ RAZONES = {
 
 def E(tipo, *args):
     """An exception in corpus form: its type name and its args (text as byte
-    text, CPython 2's kind for messages; int(n) for a number)."""
+    text, CPython 2's kind for messages; N(n) for a number)."""
     return {"error": tipo, "args": [a if isinstance(a, dict) else {"b": a} for a in args]}
 
 
-def int(n):  # noqa: A001  (a number among an exception's args)
+def N(n):
+    """A whole number among an exception's args."""
     return {"int": str(n)}
 
 
@@ -45,10 +47,14 @@ def int(n):  # noqa: A001  (a number among an exception's args)
 DIFERENCIAS = [
     ('coeficientesZona', "coeficienteGgradosHora(b'C4')", 'texto-igual',
      {'valor': {'int': '46'}}),
+    ('fraccionCierre', "calculaFraccionesCierre(clima('cte2019'), 200)", 'oserror',
+     E('IOError', N(21), 'Is a directory')),
+    ('fraccionCierre', "calculaFraccionesCierre(clima('cte2019/zonaD3.met'), solo_indice(200))", 'float-indice',
+     E('TypeError', "umbral must be a real number, not 'SoloIndice'")),
     ('fraccionCierre', "calculaFraccionesCierre('/corpus/no/existe.met', '300')", 'texto-tipo',
      E('TypeError', "umbral must be a real number, not 'unicode'")),
     ('fraccionCierre', "calculaFraccionesCierre('/corpus/no/existe.met', 300)", 'oserror',
-     E('IOError', int(2), 'No such file or directory')),
+     E('IOError', N(2), 'No such file or directory')),
     ('fraccionCierre', "calculaFraccionesCierre('/corpus/no/existe.met', 300, 90, 'sur')", 'texto-tipo',
      E('TypeError', "acimut must be a real number, not 'unicode'")),
     ('fraccionCierre', 'calculaFraccionesCierre(3, 300)', 'texto-tipo',
@@ -58,7 +64,7 @@ DIFERENCIAS = [
     ('fraccionCierre', "calculaFraccionesCierre(['/corpus/no/existe.met'], 300)", 'texto-tipo',
      E('TypeError', 'archivoClima must be a path (str or unicode), not list')),
     ('fraccionCierre', "calculaFraccionesCierre(acimut=45, archivoClima='/corpus/no/existe.met', inclinacion=0, umbral=200)", 'oserror',
-     E('IOError', int(2), 'No such file or directory')),
+     E('IOError', N(2), 'No such file or directory')),
     ('pantallasSolares', 'dispositivoProteccionSolarExterior(potencia(10, 400))', 'mensaje-interprete',
      E('OverflowError', 'long int too large to convert to float')),
     ('pantallasSolares', "dispositivoProteccionSolarExterior(R_eB='3', T_eB=0.2, Ug=3.0, g=0.75)", 'texto-tipo',

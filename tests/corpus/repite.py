@@ -55,6 +55,13 @@ else:
     enteros = (int,)
 
 CARPETA = os.path.dirname(os.path.abspath(__file__))
+RAIZ = os.path.dirname(os.path.dirname(CARPETA))
+
+
+def _compartido(*partes):
+    """A file of the shared reference data (QUIROVA_SHARED, beside the checkout by default)."""
+    raiz = os.environ.get("QUIROVA_SHARED", os.path.join(os.path.dirname(RAIZ), "shared"))
+    return os.path.join(raiz, *partes)
 
 MODULOS = {
     "vidrioSimplificado": "Quirova.librerias.interfazVok_v23447.ISO52016.vidrioSimplificado",
@@ -139,6 +146,9 @@ FABRICAS = {
     "generador": lambda lista: (x for x in lista),
     "funcion": _funcion,
     "potencia": lambda base, exponente: base ** exponente,
+    # A reference climate file (its path as native text, or as bytes).
+    "clima": lambda nombre: str(_compartido("climate", nombre)),
+    "clima_bytes": lambda nombre: _compartido("climate", nombre).encode("utf-8"),
 }
 
 
