@@ -367,6 +367,14 @@ def _corto(v, n=600):
     return t if len(t) <= n else t[:n] + "..."
 
 
+def _escribe(texto):
+    # On CPython 2 a pipe takes bytes: ids and values may hold any character.
+    if PY2:
+        sys.stdout.write(texto.encode("utf-8") + b"\n")
+    else:
+        print(texto)
+
+
 def main(argv):
     volcado = None
     if argv[:1] == ["--fallos"]:  # also writes the mismatches, as JSON, to this file
@@ -383,16 +391,16 @@ def main(argv):
         malos += len(fallos)
         todos += [[corpus["modulo"], id_, obtenido] for id_, _, obtenido in fallos]
         for id_, espera, obtenido in fallos:
-            print(u"%s: %s\n  expected %s\n  got      %s" % (
+            _escribe(u"%s: %s\n  expected %s\n  got      %s" % (
                 corpus["modulo"], id_, _corto(espera), _corto(obtenido)))
         naturales = sum(1 for e in corpus["entradas"] if "py27" in e)
-        print(u"%s: %d entries, %d mismatches%s" % (
+        _escribe(u"%s: %d entries, %d mismatches%s" % (
             corpus["modulo"], len(corpus["entradas"]), len(fallos),
             (u", %d with their CPython 2.7 result" % naturales) if PY2 else u""))
     if volcado:
         with io.open(volcado, "w", encoding="utf-8") as f:
             f.write(texto_t(json.dumps(todos, indent=0, sort_keys=True)))
-    print(u"Python %d.%d: %d entries, %d mismatches" % (sys.version_info[0], sys.version_info[1],
+    _escribe(u"Python %d.%d: %d entries, %d mismatches" % (sys.version_info[0], sys.version_info[1],
                                                         total, malos))
     return 1 if malos else 0
 

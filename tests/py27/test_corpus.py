@@ -65,3 +65,18 @@ def test_a_long_counts_as_the_same_int_only_beyond_an_int():
     assert repite.codifica(10 ** 400) == {"int": str(10 ** 400)}
     assert repite.codifica(sys.maxint) == {"int": str(sys.maxint)}
     assert repite.codifica(long(sys.maxint)) == {"long": str(sys.maxint)}  # noqa: F821
+
+
+def test_a_changed_result_is_reported_by_its_entry(tmp_path):
+    with io.open(os.path.join(CORPUS, "transmisionPersianas.json"), encoding="utf-8") as f:
+        corpus = json.load(f)
+    ident = u"transmitanciaTotalDeEnergiaSolarAcristalamientosConPersianas(3.0, 'neg\xf1o')"
+    entrada = [e for e in corpus["entradas"] if e["id"] == ident][0]
+    entrada["espera"] = {"error": "KeyError", "args": [{"b": u"neg\xc3\xb1o"}]}  # its UTF-8 bytes
+    corpus["entradas"] = [entrada]
+    ruta = str(tmp_path / "transmisionPersianas.json")
+    with io.open(ruta, "w", encoding="utf-8") as f:
+        f.write(json.dumps(corpus, ensure_ascii=False))
+    codigo, salida, errores = _ejecuta(os.path.join(CORPUS, "repite.py"), ruta)
+    assert codigo == 1, salida + errores
+    assert ident in salida and u"1 entries, 1 mismatches" in salida
