@@ -397,7 +397,7 @@ def casos_rentabilidad():
 
 # ---- Reference data --------------------------------------------------------------
 
-ZONAS_HE1 = [l + d for l in "ABCDE" for d in "1234"]
+ZONAS_HE1 = [letra + cifra for letra in "ABCDE" for cifra in "1234"]
 
 
 def casos_rutas():

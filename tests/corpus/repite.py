@@ -248,7 +248,6 @@ VISTAS = {
     # The rows of the blinds-down table, by their fifteen fields.
     "campos": _campos,
     "len": len,
-    "primeras_y_ultimas": lambda filas: _campos(list(filas[:12]) + list(filas[-12:])),
 }
 
 
