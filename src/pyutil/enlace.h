@@ -38,6 +38,7 @@
 
 #include "pyutil/cpython2.h"
 
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
@@ -60,6 +61,35 @@ T borrow(handle h) {
 }
 
 using python_error = ::pybind11::error_already_set;
+
+#if PY_MAJOR_VERSION < 3
+// pybind11's int_ made from a C++ integer is always a CPython 2 `long`
+// (PyLong_FromLong), which the interpreter itself never makes for a value
+// that fits an `int`: `long` shows in repr ("0L"), type() and messages
+// ("... and 'long'").  nb::int_ gives what CPython 2 gives, an `int` while
+// the value fits one and a `long` beyond.
+class int_ : public ::pybind11::int_ {
+ public:
+  using ::pybind11::int_::int_;
+  int_() : ::pybind11::int_(reinterpret_steal<object>(PyInt_FromLong(0))) {}
+  template <typename T, std::enable_if_t<std::is_integral_v<T>, int> = 0>
+  int_(T value)  // NOLINT: implicit, as pybind11's
+      : ::pybind11::int_(reinterpret_steal<object>(nuevo(value))) {
+    if (!ptr()) pybind11_fail("Could not allocate int object!");
+  }
+
+ private:
+  template <typename T>
+  static PyObject* nuevo(T value) {
+    if constexpr (std::is_signed_v<T>) {
+      if (value >= LONG_MIN && value <= LONG_MAX) return PyInt_FromLong(static_cast<long>(value));
+      return PyLong_FromLongLong(static_cast<long long>(value));
+    } else {
+      return PyInt_FromSize_t(static_cast<size_t>(value));  // a long beyond LONG_MAX
+    }
+  }
+};
+#endif
 
 // nanobind's signature of a function ("def f(x: float = 0.0) -> float"):
 // the first line of its docstring, in place of the one pybind11 writes.

@@ -119,9 +119,14 @@ double real_finito(nb::handle v, const char* nombre) {
 [[noreturn]] void lanza_error_lectura(const quirova::clima::ErrorLecturaClima& e,
                                       nb::handle archivo) {
   // OSError of the errno's kind (FileNotFoundError, IsADirectoryError, ...),
-  // as open() would raise it.
+  // as open() would raise it; CPython 2's open() raises IOError.
   errno = e.codigo();
-  PyErr_SetFromErrnoWithFilenameObject(PyExc_OSError, archivo.ptr());
+#if PY_MAJOR_VERSION < 3
+  PyObject* tipo = PyExc_IOError;
+#else
+  PyObject* tipo = PyExc_OSError;
+#endif
+  PyErr_SetFromErrnoWithFilenameObject(tipo, archivo.ptr());
   throw nb::python_error();
 }
 
