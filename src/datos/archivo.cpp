@@ -194,14 +194,21 @@ void write_file_atomically(nb::handle path, nb::bytes data) {
     nb::object f = fd;
     fd = nb::none();
     qp::call_method(os, "close", {f});
+#if PY_MAJOR_VERSION >= 3
     qp::call_method(os, "replace", {tmp, target});
+#else
+    // CPython 2 has no os.replace; its os.rename replaces the target on
+    // POSIX systems (not on Windows, whose CPython 2 refuses an existing
+    // target).
+    qp::call_method(os, "rename", {tmp, target});
+#endif
   } catch (...) {
     // Keep the first error; clean up without raising another.
     if (!fd.is_none()) {
-      PyObject* r = PyObject_CallMethod(os.ptr(), "close", "O", fd.ptr());
+      PyObject* r = PyObject_CallMethodObjArgs(os.ptr(), qp::text("close").ptr(), fd.ptr(), nullptr);
       Py_XDECREF(r);
     }
-    PyObject* r = PyObject_CallMethod(os.ptr(), "unlink", "O", tmp.ptr());
+    PyObject* r = PyObject_CallMethodObjArgs(os.ptr(), qp::text("unlink").ptr(), tmp.ptr(), nullptr);
     Py_XDECREF(r);
     PyErr_Clear();
     throw;
@@ -209,11 +216,12 @@ void write_file_atomically(nb::handle path, nb::bytes data) {
 
   // Flush the folder entry too; a folder that cannot be opened or flushed
   // (some file systems) does not undo a save that is already complete.
-  PyObject* dfd = PyObject_CallMethod(os.ptr(), "open", "Oi", folder.ptr(), O_RDONLY | O_CLOEXEC);
+  nb::object banderas = nb::int_(O_RDONLY | O_CLOEXEC);
+  PyObject* dfd = PyObject_CallMethodObjArgs(os.ptr(), qp::text("open").ptr(), folder.ptr(), banderas.ptr(), nullptr);
   if (dfd) {
-    PyObject* r = PyObject_CallMethod(os.ptr(), "fsync", "O", dfd);
+    PyObject* r = PyObject_CallMethodObjArgs(os.ptr(), qp::text("fsync").ptr(), dfd, nullptr);
     Py_XDECREF(r);
-    r = PyObject_CallMethod(os.ptr(), "close", "O", dfd);
+    r = PyObject_CallMethodObjArgs(os.ptr(), qp::text("close").ptr(), dfd, nullptr);
     Py_XDECREF(r);
     Py_DECREF(dfd);
   }

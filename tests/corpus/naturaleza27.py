@@ -27,6 +27,9 @@ RAZONES = {
     "entorno-bytes": "CPython 2's os.environ holds byte text: the stand-in host's folder is "
                      "byte text",
     "oserror": "CPython 2 has no FileNotFoundError: its open() raises IOError",
+    "literal-bytes": "a plain literal of the host's code is byte text on CPython 2: the "
+                     "zone table's keys and the plug-in folder's name are such literals, and "
+                     "a folder joined from them keeps that kind",
     "enlace-none": "pybind11 hands None to the function (whose TypeError names it) where "
                    "nanobind refuses it as an argument error",
 }
@@ -43,8 +46,20 @@ def N(n):
     return {"int": str(n)}
 
 
+def B(d):
+    """The corpus form of a dict of byte-text keys and int values."""
+    return {"valor": {"dict": [[{"b": k}, {"int": str(v)}] for k, v in sorted(d.items())]}}
+
+
 # (module, entry id, reason, CPython 2.7 result)
 DIFERENCIAS = [
+    ('coeficientesZona', 'diccCoeficienteZonaClimatica', 'literal-bytes',
+     B({"A1": 23, "A2": 24, "A3": 25, "A4": 26, "B1": 30, "B2": 31, "B3": 32, "B4": 33,
+        "C1": 44, "C2": 45, "C3": 46, "C4": 46, "D1": 60, "D2": 60, "D3": 61, "D4": 62,
+        "E1": 74, "E2": 74, "E3": 75, "E4": 76})),
+    ('rutasFijas', 'nombreCarpetaPlugins', 'literal-bytes', {'valor': {'b': 'Plugins'}}),
+    ('rutasFijas', 'DirectorioImagenes', 'literal-bytes',
+     {'valor': {'b': '/corpus/Vok/Plugins/Quirova/imagenes'}}),
     ('coeficientesZona', "coeficienteGgradosHora(b'C4')", 'texto-igual',
      {'valor': {'int': '46'}}),
     ('fraccionCierre', "calculaFraccionesCierre(clima('cte2019'), 200)", 'oserror',
