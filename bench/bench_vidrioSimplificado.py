@@ -1,6 +1,8 @@
 """vidrioSimplificado (solar geometry, simplified glazing, monthly solar
 factor) against a plain-Python version of the same work.  Every case checks
 first that both give the same result."""
+from __future__ import division
+
 import datetime
 import math
 
