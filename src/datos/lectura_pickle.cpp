@@ -182,7 +182,12 @@ nb::tuple unpickle_n(nb::handle raw, size_t count, const PickleReading& how) {
     // The interpreter's own reading: Latin-1 keeps every byte.
     nb::object load = qp::attr(pickle, "load");
     for (size_t i = 0; i < count; ++i) {
+#if PY_MAJOR_VERSION < 3
+      // CPython 2 reads its own byte strings as byte text: no codec.
+      nb::object v = qp::call(load, {stream});
+#else
       nb::object v = qp::call(load, {stream}, {{"encoding", qp::text("latin1")}});
+#endif
       PyTuple_SET_ITEM(out.ptr(), (Py_ssize_t)i, v.release().ptr());
     }
     return out;
