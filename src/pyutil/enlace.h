@@ -131,6 +131,7 @@ object cpp_function(F&& f, const Extra&... extra) {
   quirova_detalle::renombra_init(fn);
   quirova_detalle::pon_firma(fn, quirova_detalle::firma_de(extra...));
   quirova_detalle::protege(fn);
+  quirova_detalle::llamada_directa<std::decay_t<F>, Extra...>(fn);
   return std::move(fn);
 }
 
@@ -201,8 +202,9 @@ inline void protege(::pybind11::handle fn) {
 // overloads tried in two passes), more than the plain-Python version of a
 // small function costs altogether.  A module function whose parameters are
 // all nb::handle or nb::object converts nothing, so its call needs none of
-// that: its built-in function gets a dispatcher of its own that places the
-// arguments as pybind11 would (by position, then by keyword, then the
+// that (nor does a method taking (self, *args, **kwargs) as nb::handle,
+// nb::args and nb::kwargs): its built-in function gets a dispatcher of its
+// own that places the arguments as pybind11 would (by position, then by keyword, then the
 // defaults; None where the argument refuses it, a keyword given twice or
 // unknown, too many or too few arguments all go to pybind11's dispatcher,
 // which raises its own error), calls the function and translates its
@@ -222,15 +224,27 @@ template <typename T>
 constexpr bool es_extra_simple() {
   using D = std::decay_t<T>;
   return std::is_same_v<D, ::pybind11::arg> || std::is_same_v<D, ::pybind11::arg_v> ||
-         std::is_same_v<D, sig> || std::is_same_v<D, const char*> || std::is_same_v<D, char*>;
+         std::is_same_v<D, sig> || std::is_same_v<D, const char*> || std::is_same_v<D, char*> ||
+         std::is_same_v<D, nanobind::is_method> || std::is_same_v<D, ::pybind11::name>;
 }
 template <typename S>
 struct firma_directa {
   static constexpr bool vale = false;
+  static constexpr bool resto = false;
 };
 template <typename R, typename... A>
 struct firma_directa<R(A...)> {
+  static constexpr bool resto = false;
   static constexpr bool vale = sizeof...(A) <= kDirectosMax && (es_objeto<A>() && ...) &&
+                               !std::is_pointer_v<R> && !std::is_reference_v<R>;
+};
+// (self, *args, **kwargs)
+template <typename R, typename S, typename P, typename K>
+struct firma_directa<R(S, P, K)> {
+  static constexpr bool resto = es_objeto<S>() &&
+                                std::is_same_v<std::decay_t<P>, ::pybind11::args> &&
+                                std::is_same_v<std::decay_t<K>, ::pybind11::kwargs>;
+  static constexpr bool vale = (resto || (es_objeto<S>() && es_objeto<P>() && es_objeto<K>())) &&
                                !std::is_pointer_v<R> && !std::is_reference_v<R>;
 };
 
@@ -238,8 +252,7 @@ struct firma_directa<R(A...)> {
 // or false where pybind11's dispatcher must decide (and raise).
 inline bool coloca_argumentos(const detail::function_record& f, PyObject* args,
                               PyObject* kwargs, PyObject** v, std::size_t n) {
-  if (f.next || f.has_args || f.has_kwargs || f.is_method || f.is_new_style_constructor ||
-      f.nargs != n)
+  if (f.next || f.has_args || f.has_kwargs || f.is_new_style_constructor || f.nargs != n)
     return false;
   const std::size_t dados = static_cast<std::size_t>(PyTuple_GET_SIZE(args));
   const Py_ssize_t nombrados = kwargs ? PyDict_Size(kwargs) : 0;
@@ -268,12 +281,38 @@ inline bool coloca_argumentos(const detail::function_record& f, PyObject* args,
   return usados == nombrados;  // else a keyword unknown or given by position too
 }
 
+// (self, *args, **kwargs): self, a new tuple of the other positional
+// arguments and the call's keyword dictionary (a new empty one without
+// keywords), as pybind11 passes them; false where its dispatcher must decide.
+inline bool coloca_resto(const detail::function_record& f, PyObject* args, PyObject* kwargs,
+                         PyObject** v, object& resto, object& dicc) {
+  if (f.next || !f.has_args || !f.has_kwargs || f.is_new_style_constructor || f.nargs != 3 ||
+      f.nargs_pos != 1)
+    return false;
+  const Py_ssize_t dados = PyTuple_GET_SIZE(args);
+  if (dados < 1) return false;
+  v[0] = PyTuple_GET_ITEM(args, 0);
+  if (!f.args.empty()) {
+    const detail::argument_record& a = f.args[0];
+    if (!a.none && v[0] == Py_None) return false;
+    if (kwargs && a.name && PyDict_GetItemString(kwargs, a.name)) return false;
+  }
+  resto = reinterpret_steal<object>(PyTuple_GetSlice(args, 1, dados));
+  dicc = kwargs ? reinterpret_borrow<object>(kwargs) : reinterpret_steal<object>(PyDict_New());
+  if (!resto.ptr() || !dicc.ptr()) {
+    PyErr_Clear();
+    return false;
+  }
+  return true;
+}
+
 template <typename A>
-A como_parametro(PyObject* p) {
-  if constexpr (std::is_same_v<std::decay_t<A>, ::pybind11::handle>) {
+std::decay_t<A> como_parametro(PyObject* p) {
+  using D = std::decay_t<A>;
+  if constexpr (std::is_same_v<D, ::pybind11::handle>) {
     return ::pybind11::handle(p);
   } else {
-    return reinterpret_borrow<::pybind11::object>(p);
+    return reinterpret_borrow<D>(p);
   }
 }
 
@@ -309,20 +348,38 @@ PyObject* llama_directo(const F& f, PyObject* const* v, std::index_sequence<I...
   }
 }
 
+// The callable where pybind11 2.9 keeps it.
+template <typename F>
+const F& funcion_guardada(const detail::function_record& rec) {
+  struct capture {
+    F f;
+  };
+  const void* datos = sizeof(capture) <= sizeof(rec.data) ? static_cast<const void*>(&rec.data)
+                                                          : rec.data[0];
+  return static_cast<const capture*>(datos)->f;
+}
+
 template <typename F, typename R, typename... A>
 PyObject* despacho_directo(PyObject* self, PyObject* args, PyObject* kwargs) {
   auto* rec = static_cast<detail::function_record*>(PyCapsule_GetPointer(self, nullptr));
-  PyObject* v[sizeof...(A) > 0 ? sizeof...(A) : 1];
   if (!rec) {
     PyErr_Clear();
-  } else if (coloca_argumentos(*rec, args, kwargs, v, sizeof...(A))) {
-    struct capture {
-      F f;
-    };
-    const void* datos = sizeof(capture) <= sizeof(rec->data) ? static_cast<const void*>(&rec->data)
-                                                             : rec->data[0];
-    return llama_directo<F, R, A...>(static_cast<const capture*>(datos)->f, v,
-                                     std::index_sequence_for<A...>());
+    return despacho_protegido(self, args, kwargs);
+  }
+  if constexpr (firma_directa<R(A...)>::resto) {
+    PyObject* v[3];
+    object resto, dicc;
+    if (coloca_resto(*rec, args, kwargs, v, resto, dicc)) {
+      v[1] = resto.ptr();
+      v[2] = dicc.ptr();
+      return llama_directo<F, R, A...>(funcion_guardada<F>(*rec), v,
+                                       std::index_sequence_for<A...>());
+    }
+  } else {
+    PyObject* v[sizeof...(A) > 0 ? sizeof...(A) : 1];
+    if (coloca_argumentos(*rec, args, kwargs, v, sizeof...(A)))
+      return llama_directo<F, R, A...>(funcion_guardada<F>(*rec), v,
+                                       std::index_sequence_for<A...>());
   }
   return despacho_protegido(self, args, kwargs);
 }
