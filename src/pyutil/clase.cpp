@@ -34,7 +34,23 @@ nb::object make_class(const char* name, nb::handle bases, nb::dict body, const c
   nb::dict ns;
   set_item(ns, text("__module__"), byte_text(module));
   if (doc) set_item(ns, text("__doc__"), byte_text(doc));
-  for (auto item_ : body) set_item(ns, item_.first, item_.second);
+  // The names, too, are byte text, interned as a class statement's are:
+  // a unicode key (a name given as a C++ text becomes one) would keep the
+  // class's namespace off the interpreter's fast lookup of str keys, which
+  // every attribute lookup through the class then pays for.
+  for (auto item_ : body) {
+    nb::object key = nb::borrow(item_.first);
+    if (PyUnicode_Check(key.ptr())) {
+      PyObject* ascii = PyUnicode_AsASCIIString(key.ptr());
+      if (ascii) {
+        PyString_InternInPlace(&ascii);
+        key = nb::steal(ascii);
+      } else {
+        PyErr_Clear();  // not a name of byte text: kept as it is
+      }
+    }
+    set_item(ns, key, item_.second);
+  }
   nb::object meta = nb::borrow(reinterpret_cast<PyObject*>(&PyType_Type));
   PyObject* declared = PyDict_GetItemString(ns.ptr(), "__metaclass__");
   if (declared)
