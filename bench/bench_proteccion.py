@@ -79,12 +79,6 @@ def rows():
         assert fn(*args, **kwargs) == ref(*args, **kwargs), (name, case)
         t, b = benchlib.compare(lambda: fn(*args, **kwargs), lambda: ref(*args, **kwargs))
         benchlib.row(mod.__name__.rsplit(".", 1)[1] + "." + name, case, t, b, 1)
-    # The July irradiation table, read by the host as a module value.
-    tabla = tp.diccionarioIrradiacionJulio
-    t, b = benchlib.compare(lambda: tp.diccionarioIrradiacionJulio["D3"]["Sur"],
-                            lambda: tabla["D3"]["Sur"])
-    benchlib.row("transmisionPersianas.diccionarioIrradiacionJulio", "one lookup, zone and "
-                 "orientation", t, b, 1, "plain Python: the same lookups in a dict it holds")
 
 
 if __name__ == "__main__":
