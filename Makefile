@@ -179,6 +179,12 @@ docs: demo
 bench: build
 	QUIROVA_STAGE=$(CURDIR)/$(BUILD)/stage QUIROVA_BUILD=$(CURDIR)/$(BUILD) $(PY) bench/run.py $(BENCH_ARGS)
 
+# The same table on CPython 2.7 (the scripts written for it), in the Debian
+# 11 system of test-py27, whose packages it uses.
+.PHONY: bench-py27
+bench-py27:
+	$(SUDO) tools/sistema_debian.sh bullseye $(SYSTEMS)/debian11 $(SHARED) XVFB_FIRST=$(or $(XVFB27_FIRST),800) tools/bench_py27.sh $(BENCH_ARGS)
+
 # `make install PYTHON=/usr/bin/python2.7 PREFIX=<dir>`: the modules of
 # another interpreter, built in $(BUILD)-<its name> with what that
 # interpreter has installed: pybind11 2.9.2 for CPython 2.7 (an

@@ -1,6 +1,8 @@
 """Time per call of CampoValidado's members against the same control written
 in plain Python (the baseline), on real wx controls.  Needs a display: run
 without one, it starts itself again under xvfb-run."""
+from __future__ import division, print_function
+
 import os
 import shutil
 import subprocess
@@ -11,6 +13,8 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 STAGE = os.environ.get("QUIROVA_STAGE", os.path.join(ROOT, "build", "stage"))
 sys.path[:0] = [STAGE, os.path.join(ROOT, "host")]
 
+import benchlib  # noqa: E402
+
 
 def plain_python_class(wx, tipoLetra):
     class CampoPython(wx.TextCtrl):
@@ -20,10 +24,10 @@ def plain_python_class(wx, tipoLetra):
             self.mensajeError = kwargs.pop("mensajeError", None)
             self.puedeSerVacio = kwargs.pop("puedeSerVacio", None)
             self.longitudMax = kwargs.pop("longitudMax", None)
-            super().__init__(*args, **kwargs)
+            super(CampoPython, self).__init__(*args, **kwargs)
 
         def GetValue(self, *args, **kwargs):
-            valor = super().GetValue(*args, **kwargs)
+            valor = super(CampoPython, self).GetValue(*args, **kwargs)
             if self.mensajeError is None:
                 return valor
             if valor == "" and self.puedeSerVacio == False:  # noqa: E712
@@ -53,7 +57,7 @@ def per_call_pair(fn_a, fn_b, rounds=15):
     """Best time per call of each, measured in alternation so that both see
     the same machine load."""
     timers = [timeit.Timer(fn_a), timeit.Timer(fn_b)]
-    number = max(t.autorange()[0] for t in timers)
+    number = max(benchlib.autorange(t)[0] for t in timers)
     best = [float("inf"), float("inf")]
     for _ in range(rounds):
         for i, t in enumerate(timers):
@@ -65,7 +69,6 @@ def report(name, t_c, t_p):
     """One line of the table of make bench (bench/README.md), or of this
     script's own listing when run alone."""
     if os.environ.get("QUIROVA_BENCH_PROTOCOL"):
-        import benchlib
         benchlib.row("campoValidado.CampoValidado", name, t_c, t_p, 1)
     else:
         print("  %-52s %9.2f us   plain Python %9.2f us   (x%.2f)"
@@ -148,7 +151,10 @@ def main():
 
 if __name__ == "__main__":
     if not os.environ.get("DISPLAY") and not os.environ.get("WAYLAND_DISPLAY"):
-        if not shutil.which("xvfb-run"):
+        which = getattr(shutil, "which", None)
+        if which is None:  # CPython 2
+            from distutils.spawn import find_executable as which
+        if not which("xvfb-run"):
             sys.exit("bench_campoValidado: no display and no xvfb-run")
         sys.exit(subprocess.call(["xvfb-run", "-a", "-s", "-screen 0 1280x1024x24 -noreset",
                                   sys.executable] + sys.argv))

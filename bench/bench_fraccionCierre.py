@@ -2,6 +2,8 @@
 one surface, one threshold), next to a plain-Python function doing the same
 work (reading the file, the sun and Perez sky of every hour, the monthly
 sums), for scale.  Reads $QUIROVA_SHARED/climate/cte2019/zonaD3.met."""
+from __future__ import division, print_function
+
 import math
 import os
 import sys
@@ -13,6 +15,7 @@ sys.path[:0] = [os.environ.get("QUIROVA_STAGE", os.path.join(ROOT, "build", "sta
 SHARED = os.environ.get("QUIROVA_SHARED", os.path.join(os.path.dirname(ROOT), "shared"))
 CLIMA = os.path.join(SHARED, "climate", "cte2019", "zonaD3.met")
 
+import benchlib  # noqa: E402
 from Quirova.librerias.interfazVok_v23447 import fraccionCierre as fc  # noqa: E402
 
 PEREZ = [(1.065, (-0.008, 0.588, -0.062, -0.060, 0.072, -0.022)),
@@ -22,7 +25,7 @@ PEREZ = [(1.065, (-0.008, 0.588, -0.062, -0.060, 0.072, -0.022)),
          (2.280, (0.873, -0.392, -0.362, 0.226, -0.462, 0.001)),
          (4.500, (1.132, -1.237, -0.412, 0.288, -0.823, 0.056)),
          (6.200, (1.060, -1.600, -0.359, 0.264, -1.127, 0.131)),
-         (math.inf, (0.678, -0.327, -0.250, 0.156, -1.377, 0.251))]
+         (float("inf"), (0.678, -0.327, -0.250, 0.156, -1.377, 0.251))]
 ANTES = [0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334]
 
 
@@ -79,7 +82,7 @@ def py_fracciones(ruta, umbral, inclinacion, acimut):
 
 def per_call_ms(fn):
     timer = timeit.Timer(fn)
-    number, _ = timer.autorange()
+    number, _ = benchlib.autorange(timer)
     return min(timer.repeat(repeat=3, number=number)) / number * 1e3
 
 
@@ -91,7 +94,6 @@ def main():
     ext, ref = fc.calculaFraccionesCierre(*args), py_fracciones(*args)
     if os.environ.get("QUIROVA_BENCH_PROTOCOL"):
         # A row of the table of make bench (bench/README.md).
-        import benchlib
         t, b = benchlib.compare(lambda: fc.calculaFraccionesCierre(*args),
                                 lambda: py_fracciones(*args), repeat=3)
         benchlib.row("fraccionCierre.calculaFraccionesCierre", "zonaD3.met, one surface", t, b, 1,

@@ -1,6 +1,8 @@
 """rentabilidad (net present value, bracketing search, internal rate of
 return) against a plain-Python version of the same work, as the host used to
 run it.  Every case checks first that both give the same result."""
+from __future__ import division
+
 import numpy
 
 import benchlib

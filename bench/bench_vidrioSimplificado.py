@@ -1,8 +1,12 @@
 """vidrioSimplificado (solar geometry, simplified glazing, monthly solar
 factor) against a plain-Python version of the same work.  Every case checks
 first that both give the same result."""
+from __future__ import division
+
 import datetime
 import math
+
+import numpy
 
 import benchlib
 from Quirova.librerias.interfazVok_v23447.ISO52016 import vidrioSimplificado as vs
@@ -178,6 +182,25 @@ def factorSolarCalculado(U, g, anguloOrientacion=radians(0.0),
     return [F[m] if amanece[m] < anguloOrientacion and anguloOrientacion < anochece[m] else g
             for m in range(12)]
 
+
+def npmap2d(fun, x_spec, y_spec, doPrint=False, puntoEvaluacion=None):
+    xs = numpy.linspace(*x_spec)
+    ys = numpy.linspace(*y_spec)
+    Z = numpy.empty(len(xs) * len(ys))
+    i = 0
+    for y in ys:
+        for x in xs:
+            if puntoEvaluacion == None:  # noqa: E711
+                Z[i] = fun(x, y)
+            else:
+                Z[i] = fun(x, y, puntoEvaluacion)
+            if doPrint:
+                print([i, x, y, Z[i]])
+            i += 1
+    X, Y = numpy.meshgrid(xs, ys)
+    Z = Z.reshape(X.shape)
+    return X, Y, Z
+
 # END OF BASELINE
 # ---------------------------------------------------------------------------
 
@@ -218,6 +241,14 @@ def rows():
         assert mod(*args, **kwargs) == ref(*args, **kwargs), name
         t, b = benchlib.compare(lambda: mod(*args, **kwargs), lambda: ref(*args, **kwargs))
         benchlib.row("vidrioSimplificado." + name, case, t, b, target)
+
+    def producto(x, y):
+        return x * y
+
+    args = (producto, (1.0, 5.0, 20), (0.1, 0.9, 20))
+    assert all(numpy.array_equal(a, r) for a, r in zip(vs.npmap2d(*args), npmap2d(*args)))
+    t, b = benchlib.compare(lambda: vs.npmap2d(*args), lambda: npmap2d(*args))
+    benchlib.row("vidrioSimplificado.npmap2d", "20 x 20 grid, a Python function", t, b, 1)
 
 
 if __name__ == "__main__":

@@ -9,7 +9,10 @@ line per row to standard output::
 (one line, JSON after the marker; see bench/README.md for the fields).  The
 helpers below time calls and print such lines; a script may also print the
 lines itself.  Run alone, a script prints the same table for its own rows.
+Runs on CPython 2.7 as well as 3.
 """
+from __future__ import print_function
+
 import json
 import os
 import sys
@@ -22,14 +25,34 @@ HOST = os.path.join(ROOT, "host")
 SHARED = os.environ.get("QUIROVA_SHARED", os.path.join(os.path.dirname(ROOT), "shared"))
 MARKER = "BENCHROW "
 
+# Processor time of the process (user + system): time.process_time on
+# CPython 3, time.clock on CPython 2 (the C library's clock() on POSIX).
+process_time = getattr(time, "process_time", None) or time.clock
+
 for _p in (HOST, STAGE):
     if _p not in sys.path:
         sys.path.insert(0, _p)
 
 
+def autorange(timer):
+    """``timer.autorange()`` (CPython 3.6 and later), the same steps
+    elsewhere: the first of 1, 2, 5, 10, 20, 50, ... calls that takes at
+    least 0.2 s, as (number, time taken)."""
+    if hasattr(timer, "autorange"):
+        return timer.autorange()
+    i = 1
+    while True:
+        for j in (1, 2, 5):
+            number = i * j
+            taken = timer.timeit(number)
+            if taken >= 0.2:
+                return number, taken
+        i *= 10
+
+
 def _calibrated(fn, min_time):
     """A timer of ``fn()`` and a number of calls that fills ``min_time``."""
-    timer = timeit.Timer(fn, timer=time.process_time)
+    timer = timeit.Timer(fn, timer=process_time)
     number = 1
     while timer.timeit(number) < min_time:
         number *= 2
@@ -64,7 +87,8 @@ def row(name, case, time, baseline=None, target=None, note=""):
     baseline / time required (None: none)."""
     fields = {"name": name, "case": case, "time": time, "baseline": baseline,
               "target": target, "note": note}
-    print(MARKER + json.dumps(fields), flush=True)
+    sys.stdout.write(MARKER + json.dumps(fields) + "\n")
+    sys.stdout.flush()
 
 
 def run(rows):
@@ -74,16 +98,26 @@ def run(rows):
     if os.environ.get("QUIROVA_BENCH_PROTOCOL"):
         rows()
         return
-    import contextlib
-    import io
+    class Buffer(object):
+        def __init__(self):
+            self.parts = []
 
-    buffer = io.StringIO()
-    with contextlib.redirect_stdout(buffer):
+        def write(self, text):
+            self.parts.append(text)
+
+        def flush(self):
+            pass
+
+    buffer, stdout = Buffer(), sys.stdout
+    sys.stdout = buffer
+    try:
         rows()
+    finally:
+        sys.stdout = stdout
     sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
     import run as runner
 
-    parsed, other = runner.parse_rows(buffer.getvalue())
+    parsed, other = runner.parse_rows("".join(buffer.parts))
     print(runner.format_table(parsed))
     if other.strip():
         print(other)

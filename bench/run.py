@@ -32,8 +32,12 @@ calendar files, so that every module can be imported.
 
 Times are processor time (user + system) of the measuring process, the
 best of several runs, so that other work on a shared machine changes them
-little.  Usage: python bench/run.py [--only TEXT] [--no-imports] [--no-core]
+little.  Runs on CPython 2.7 as well as 3: each script then runs on the
+interpreter that runs this one.
+Usage: python bench/run.py [--only TEXT] [--skip TEXT]... [--no-imports] [--no-core]
 """
+from __future__ import print_function
+
 import argparse
 import glob
 import json
@@ -52,6 +56,20 @@ HOST = os.path.join(ROOT, "host")
 SHARED = os.environ.get("QUIROVA_SHARED", os.path.join(os.path.dirname(ROOT), "shared"))
 MARKER = "BENCHROW "
 IMPORT_RUNS = 5
+
+
+def say(text):
+    """A progress line on standard error."""
+    sys.stderr.write(text + "\n")
+    sys.stderr.flush()
+
+
+def run_capture(args, env):
+    """(exit status, standard output, standard error) of a program, as text."""
+    proc = subprocess.Popen(args, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                            universal_newlines=True)
+    out, err = proc.communicate()
+    return proc.returncode, out, err
 
 
 # ---------------------------------------------------------------------------
@@ -135,7 +153,8 @@ def format_table(rows):
 def make_environment(work):
     """Environment of the runs: stage, host, data folders with small files."""
     for d in ("base", "docs", "datos"):
-        os.makedirs(os.path.join(work, d), exist_ok=True)
+        if not os.path.isdir(os.path.join(work, d)):
+            os.makedirs(os.path.join(work, d))
     datos = os.path.join(work, "datos")
     with open(os.path.join(datos, "clima.dump"), "wb") as f:
         pickle.dump({"D3": {"latitud": 40.41, "altitud": 667.0}}, f, protocol=2)
@@ -161,47 +180,55 @@ def make_environment(work):
 # ---------------------------------------------------------------------------
 # The three sources of rows
 
-def script_rows(env, only):
+def script_rows(env, only, skip=()):
     rows, others = [], []
     for script in sorted(glob.glob(os.path.join(BENCH, "bench_*.py"))):
         name = os.path.basename(script)
         if only and only not in name:
             continue
-        print("running %s ..." % name, file=sys.stderr, flush=True)
-        proc = subprocess.run([sys.executable, script], env=env, capture_output=True, text=True)
-        parsed, other = parse_rows(proc.stdout)
+        if any(s in name for s in skip):
+            continue
+        say("running %s ..." % name)
+        returncode, stdout, stderr = run_capture([sys.executable, script], env)
+        parsed, other = parse_rows(stdout)
         for r in parsed:
             r["_group"] = name
         rows += parsed
-        if proc.returncode != 0:
-            rows.append({"name": name, "case": "failed (exit %d)" % proc.returncode,
+        if returncode != 0:
+            rows.append({"name": name, "case": "failed (exit %d)" % returncode,
                          "time": None, "_group": name})
-            other += "\n" + "\n".join(proc.stderr.strip().splitlines()[-15:])
+            other += "\n" + "\n".join(stderr.strip().splitlines()[-15:])
         if other.strip():
             others.append((name, other.strip()))
     return rows, others
 
 
+# Processor time of the process: time.clock is that on CPython 2 (POSIX).
+CLOCK = "clock = getattr(time, 'process_time', None) or time.clock\n"
+
 IMPORT_CODE = """
 import importlib, sys, time
-import numpy  # loaded by the host before any add-on module
-t0 = time.process_time()
+%simport numpy  # loaded by the host before any add-on module
+t0 = clock()
 importlib.import_module(sys.argv[1])
-print(time.process_time() - t0)
-"""
+print(clock() - t0)
+""" % CLOCK
 
 NUMPY_CODE = """
 import time
-t0 = time.process_time()
+%st0 = clock()
 import numpy
-print(time.process_time() - t0)
-"""
+print(clock() - t0)
+""" % CLOCK
 
 
 def stage_modules():
     """Dotted names of the modules in the stage, from their shared objects."""
     names = []
-    for path in glob.glob(os.path.join(STAGE, "Quirova", "**", "*.so"), recursive=True):
+    paths = [os.path.join(folder, f)
+             for folder, _, files in os.walk(os.path.join(STAGE, "Quirova"))
+             for f in files if f.endswith(".so")]
+    for path in paths:
         rel = os.path.relpath(path, STAGE)
         parts = rel.split(os.sep)
         parts[-1] = parts[-1].split(".")[0]
@@ -212,19 +239,18 @@ def stage_modules():
 def best_of(env, code, *args):
     best, error = None, None
     for _ in range(IMPORT_RUNS):
-        proc = subprocess.run([sys.executable, "-c", code] + list(args), env=env,
-                              capture_output=True, text=True)
-        if proc.returncode != 0:
-            lines = proc.stderr.strip().splitlines()
-            error = lines[-1] if lines else "exit %d" % proc.returncode
+        returncode, stdout, stderr = run_capture([sys.executable, "-c", code] + list(args), env)
+        if returncode != 0:
+            lines = stderr.strip().splitlines()
+            error = lines[-1] if lines else "exit %d" % returncode
             break
-        t = float(proc.stdout.strip().splitlines()[-1])
+        t = float(stdout.strip().splitlines()[-1])
         best = t if best is None else min(best, t)
     return best, error
 
 
 def import_rows(env):
-    print("timing imports ...", file=sys.stderr, flush=True)
+    say("timing imports ...")
     rows = []
     t, error = best_of(env, NUMPY_CODE)
     rows.append({"name": "import numpy", "case": "reference: loaded before the add-on",
@@ -242,11 +268,10 @@ def core_rows(env):
     for exe in sorted(glob.glob(os.path.join(BUILD, "bench_*"))):
         if not (os.path.isfile(exe) and os.access(exe, os.X_OK)):
             continue
-        print("running %s ..." % os.path.basename(exe), file=sys.stderr, flush=True)
-        proc = subprocess.run([exe, "--benchmark_format=json"], env=env, capture_output=True,
-                              text=True)
+        say("running %s ..." % os.path.basename(exe))
+        _, stdout, _ = run_capture([exe, "--benchmark_format=json"], env)
         try:
-            data = json.loads(proc.stdout)
+            data = json.loads(stdout)
         except ValueError:
             rows.append({"name": os.path.basename(exe), "case": "failed", "time": None,
                          "_group": "core"})
@@ -266,6 +291,8 @@ def core_rows(env):
 def main(argv=None):
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--only", help="run only the scripts whose name contains this text")
+    parser.add_argument("--skip", action="append", default=[], metavar="TEXT",
+                        help="leave out the scripts whose name contains this text (repeatable)")
     parser.add_argument("--no-imports", action="store_true", help="skip the import times")
     parser.add_argument("--no-core", action="store_true", help="skip the Google Benchmark programs")
     args = parser.parse_args(argv)
@@ -276,7 +303,7 @@ def main(argv=None):
     work = tempfile.mkdtemp(prefix="quirova-bench-")
     try:
         env = make_environment(work)
-        rows, others = script_rows(env, args.only)
+        rows, others = script_rows(env, args.only, args.skip)
         if not args.no_imports and not args.only:
             rows += import_rows(env)
         if not args.no_core and not args.only:

@@ -208,7 +208,7 @@ void pon_fuente(const Contexto& ctx, nb::handle self, int puntos, qp::Literal pe
   nb::object estilo = qp::attr(wx, "FONTSTYLE_NORMAL");
   nb::object grosor = qp::attr(wx, peso);
   nb::object fuente = qp::call(qp::attr(wx, "Font"),
-                               {nb::int_(puntos), familia, estilo, grosor, nb::handle(Py_False), cara});
+                               {qp::int_value(puntos), familia, estilo, grosor, nb::handle(Py_False), cara});
   qp::call(qp::attr(self, "SetFont"), {fuente});
 }
 

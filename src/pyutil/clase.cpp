@@ -31,19 +31,26 @@ nb::object make_class(const char* name, nb::handle bases, nb::dict body, const c
     if (!r) throw nb::python_error();
     return nb::steal(r);
   };
-  // A name given as unicode (nb::str is unicode here) becomes the byte
-  // text a class statement gives it; other keys stay as they are.
-  auto name_of = [](nb::handle key) -> nb::object {
-    if (!PyUnicode_Check(key.ptr())) return nb::borrow(key);
-    PyObject* ascii = PyUnicode_AsASCIIString(key.ptr());
-    if (ascii) return nb::steal(ascii);
-    PyErr_Clear();
-    return nb::borrow(key);
-  };
   nb::dict ns;
   set_item(ns, text("__module__"), byte_text(module));
   if (doc) set_item(ns, text("__doc__"), byte_text(doc));
-  for (auto item_ : body) set_item(ns, name_of(item_.first), item_.second);
+  // The names, too, are byte text, interned as a class statement's are:
+  // a unicode key (a name given as a C++ text becomes one) would keep the
+  // class's namespace off the interpreter's fast lookup of str keys, which
+  // every attribute lookup through the class then pays for.
+  for (auto item_ : body) {
+    nb::object key = nb::borrow(item_.first);
+    if (PyUnicode_Check(key.ptr())) {
+      PyObject* ascii = PyUnicode_AsASCIIString(key.ptr());
+      if (ascii) {
+        PyString_InternInPlace(&ascii);
+        key = nb::steal(ascii);
+      } else {
+        PyErr_Clear();  // not a name of byte text: kept as it is
+      }
+    }
+    set_item(ns, key, item_.second);
+  }
   nb::object meta = nb::borrow(reinterpret_cast<PyObject*>(&PyType_Type));
   PyObject* declared = PyDict_GetItemString(ns.ptr(), "__metaclass__");
   if (declared)

@@ -112,6 +112,8 @@ PyObject* funcion_c(::pybind11::handle fn);
 PyMethodDef* definicion(::pybind11::handle fn);
 void pon_firma(::pybind11::handle fn, const sig* firma);
 void protege(::pybind11::handle fn);
+template <typename F, typename... Extra>
+void llamada_directa(::pybind11::handle fn);
 }  // namespace quirova_detalle
 
 class module_ : public ::pybind11::module_ {
@@ -125,6 +127,7 @@ class module_ : public ::pybind11::module_ {
     object fn = attr(name);
     quirova_detalle::pon_firma(fn, quirova_detalle::firma_de(extra...));
     quirova_detalle::protege(fn);
+    quirova_detalle::llamada_directa<std::decay_t<F>, Extra...>(fn);
     return *this;
   }
 };
@@ -158,6 +161,7 @@ object cpp_function(F&& f, const Extra&... extra) {
   quirova_detalle::renombra_init(fn);
   quirova_detalle::pon_firma(fn, quirova_detalle::firma_de(extra...));
   quirova_detalle::protege(fn);
+  quirova_detalle::llamada_directa<std::decay_t<F>, Extra...>(fn);
   return std::move(fn);
 }
 
@@ -221,6 +225,215 @@ inline void protege(::pybind11::handle fn) {
   if (!original) original = def->ml_meth;
   if (def->ml_meth != original) return;  // not pybind11's dispatcher
   def->ml_meth = reinterpret_cast<PyCFunction>(&despacho_protegido);
+}
+
+// The direct call.  pybind11's dispatcher costs about half a microsecond a
+// call on CPython 2.7 (argument vectors, the keyword dictionary copied,
+// overloads tried in two passes), more than the plain-Python version of a
+// small function costs altogether.  A module function whose parameters are
+// all nb::handle or nb::object converts nothing, so its call needs none of
+// that (nor does a method taking (self, *args, **kwargs) as nb::handle,
+// nb::args and nb::kwargs): its built-in function gets a dispatcher of its
+// own that places the arguments as pybind11 would (by position, then by keyword, then the
+// defaults; None where the argument refuses it, a keyword given twice or
+// unknown, too many or too few arguments all go to pybind11's dispatcher,
+// which raises its own error), calls the function and translates its
+// exceptions with the same translators.  The function object, its name,
+// docstring and record stay pybind11's.  The callable is found where
+// pybind11 2.9 stores it (function_record::data, `struct capture { F f; }`).
+static_assert(PYBIND11_VERSION_MAJOR == 2 && PYBIND11_VERSION_MINOR == 9,
+              "the direct call reads pybind11 2.9's function record");
+constexpr std::size_t kDirectosMax = 12;
+
+template <typename T>
+constexpr bool es_objeto() {
+  using D = std::decay_t<T>;
+  return std::is_same_v<D, ::pybind11::handle> || std::is_same_v<D, ::pybind11::object>;
+}
+template <typename T>
+constexpr bool es_extra_simple() {
+  using D = std::decay_t<T>;
+  return std::is_same_v<D, ::pybind11::arg> || std::is_same_v<D, ::pybind11::arg_v> ||
+         std::is_same_v<D, sig> || std::is_same_v<D, const char*> || std::is_same_v<D, char*> ||
+         std::is_same_v<D, nanobind::is_method> || std::is_same_v<D, ::pybind11::name>;
+}
+template <typename S>
+struct firma_directa {
+  static constexpr bool vale = false;
+  static constexpr bool resto = false;
+};
+template <typename R, typename... A>
+struct firma_directa<R(A...)> {
+  static constexpr bool resto = false;
+  static constexpr bool vale = sizeof...(A) <= kDirectosMax && (es_objeto<A>() && ...) &&
+                               !std::is_pointer_v<R> && !std::is_reference_v<R>;
+};
+// (self, *args, **kwargs)
+template <typename R, typename S, typename P, typename K>
+struct firma_directa<R(S, P, K)> {
+  static constexpr bool resto = es_objeto<S>() &&
+                                std::is_same_v<std::decay_t<P>, ::pybind11::args> &&
+                                std::is_same_v<std::decay_t<K>, ::pybind11::kwargs>;
+  static constexpr bool vale = (resto || (es_objeto<S>() && es_objeto<P>() && es_objeto<K>())) &&
+                               !std::is_pointer_v<R> && !std::is_reference_v<R>;
+};
+
+// The arguments of a call placed in `v` (n of them) as pybind11 places them,
+// or false where pybind11's dispatcher must decide (and raise).
+inline bool coloca_argumentos(const detail::function_record& f, PyObject* args,
+                              PyObject* kwargs, PyObject** v, std::size_t n) {
+  if (f.next || f.has_args || f.has_kwargs || f.is_new_style_constructor || f.nargs != n)
+    return false;
+  const std::size_t dados = static_cast<std::size_t>(PyTuple_GET_SIZE(args));
+  const Py_ssize_t nombrados = kwargs ? PyDict_Size(kwargs) : 0;
+  if (dados > f.nargs_pos) return false;
+  if (f.args.size() < n) {  // no annotations: exactly n by position
+    if (dados != n || nombrados) return false;
+    for (std::size_t i = 0; i < n; ++i) v[i] = PyTuple_GET_ITEM(args, i);
+    return true;
+  }
+  for (std::size_t i = 0; i < dados; ++i) {
+    v[i] = PyTuple_GET_ITEM(args, i);
+    if (!f.args[i].none && v[i] == Py_None) return false;
+  }
+  Py_ssize_t usados = 0;
+  for (std::size_t i = dados; i < n; ++i) {
+    const detail::argument_record& a = f.args[i];
+    PyObject* x = nullptr;
+    if (nombrados && a.name && i >= f.nargs_pos_only) {
+      x = PyDict_GetItemString(kwargs, a.name);
+      if (x) ++usados;
+    }
+    if (!x) x = a.value.ptr();
+    if (!x || (!a.none && x == Py_None)) return false;
+    v[i] = x;
+  }
+  return usados == nombrados;  // else a keyword unknown or given by position too
+}
+
+// (self, *args, **kwargs): self, a new tuple of the other positional
+// arguments and the call's keyword dictionary (a new empty one without
+// keywords), as pybind11 passes them; false where its dispatcher must decide.
+inline bool coloca_resto(const detail::function_record& f, PyObject* args, PyObject* kwargs,
+                         PyObject** v, object& resto, object& dicc) {
+  if (f.next || !f.has_args || !f.has_kwargs || f.is_new_style_constructor || f.nargs != 3 ||
+      f.nargs_pos != 1)
+    return false;
+  const Py_ssize_t dados = PyTuple_GET_SIZE(args);
+  if (dados < 1) return false;
+  v[0] = PyTuple_GET_ITEM(args, 0);
+  if (!f.args.empty()) {
+    const detail::argument_record& a = f.args[0];
+    if (!a.none && v[0] == Py_None) return false;
+    if (kwargs && a.name && PyDict_GetItemString(kwargs, a.name)) return false;
+  }
+  resto = reinterpret_steal<object>(PyTuple_GetSlice(args, 1, dados));
+  dicc = kwargs ? reinterpret_borrow<object>(kwargs) : reinterpret_steal<object>(PyDict_New());
+  if (!resto.ptr() || !dicc.ptr()) {
+    PyErr_Clear();
+    return false;
+  }
+  return true;
+}
+
+template <typename A>
+std::decay_t<A> como_parametro(PyObject* p) {
+  using D = std::decay_t<A>;
+  if constexpr (std::is_same_v<D, ::pybind11::handle>) {
+    return ::pybind11::handle(p);
+  } else {
+    return reinterpret_borrow<D>(p);
+  }
+}
+
+template <typename F, typename R, typename... A, std::size_t... I>
+PyObject* llama_directo(const F& f, PyObject* const* v, std::index_sequence<I...>) {
+  try {
+    if constexpr (std::is_void_v<R>) {
+      f(como_parametro<A>(v[I])...);
+      Py_RETURN_NONE;
+    } else {
+      PyObject* r = detail::make_caster<R>::cast(f(como_parametro<A>(v[I])...),
+                                                 return_value_policy::move, handle())
+                        .ptr();
+      if (!r && !PyErr_Occurred())
+        PyErr_SetString(PyExc_TypeError, "Unable to convert function return value to a Python type!");
+      return r;
+    }
+  } catch (error_already_set& e) {
+    e.restore();
+    return nullptr;
+#ifdef __GLIBCXX__
+  } catch (abi::__forced_unwind&) {
+    throw;
+#endif
+  } catch (...) {
+    // As pybind11's dispatcher: the module's translators, then the global ones.
+    if (detail::apply_exception_translators(detail::get_local_internals().registered_exception_translators))
+      return nullptr;
+    if (detail::apply_exception_translators(detail::get_internals().registered_exception_translators))
+      return nullptr;
+    PyErr_SetString(PyExc_SystemError, "Exception escaped from default exception translator!");
+    return nullptr;
+  }
+}
+
+// The callable where pybind11 2.9 keeps it.
+template <typename F>
+const F& funcion_guardada(const detail::function_record& rec) {
+  struct capture {
+    F f;
+  };
+  const void* datos = sizeof(capture) <= sizeof(rec.data) ? static_cast<const void*>(&rec.data)
+                                                          : rec.data[0];
+  return static_cast<const capture*>(datos)->f;
+}
+
+template <typename F, typename R, typename... A>
+PyObject* despacho_directo(PyObject* self, PyObject* args, PyObject* kwargs) {
+  auto* rec = static_cast<detail::function_record*>(PyCapsule_GetPointer(self, nullptr));
+  if (!rec) {
+    PyErr_Clear();
+    return despacho_protegido(self, args, kwargs);
+  }
+  if constexpr (firma_directa<R(A...)>::resto) {
+    PyObject* v[3];
+    object resto, dicc;
+    if (coloca_resto(*rec, args, kwargs, v, resto, dicc)) {
+      v[1] = resto.ptr();
+      v[2] = dicc.ptr();
+      return llama_directo<F, R, A...>(funcion_guardada<F>(*rec), v,
+                                       std::index_sequence_for<A...>());
+    }
+  } else {
+    PyObject* v[sizeof...(A) > 0 ? sizeof...(A) : 1];
+    if (coloca_argumentos(*rec, args, kwargs, v, sizeof...(A)))
+      return llama_directo<F, R, A...>(funcion_guardada<F>(*rec), v,
+                                       std::index_sequence_for<A...>());
+  }
+  return despacho_protegido(self, args, kwargs);
+}
+
+template <typename R, typename... A>
+struct despacho_de {
+  template <typename F>
+  static PyCFunction para() {
+    return reinterpret_cast<PyCFunction>(&despacho_directo<F, R, A...>);
+  }
+};
+template <typename S>
+struct despacho_de_firma;
+template <typename R, typename... A>
+struct despacho_de_firma<R(A...)> : despacho_de<R, A...> {};
+
+template <typename F, typename... Extra>
+void llamada_directa(::pybind11::handle fn) {
+  using S = detail::function_signature_t<F>;
+  if constexpr (firma_directa<S>::vale && (es_extra_simple<Extra>() && ...)) {
+    PyMethodDef* def = definicion(fn);
+    if (!def || def->ml_meth != reinterpret_cast<PyCFunction>(&despacho_protegido)) return;
+    def->ml_meth = despacho_de_firma<S>::template para<F>();
+  }
 }
 
 inline void renombra_init(::pybind11::handle fn) {

@@ -294,14 +294,22 @@ void set_attr(nb::handle obj, Literal name, nb::handle value) {
   if (PyObject_SetAttr(obj.ptr(), intern(name), value.ptr()) != 0) throw nb::python_error();
 }
 
-nb::object item(nb::handle container, Py_ssize_t index) {
+nb::object int_value(Py_ssize_t value) {
 #if PY_MAJOR_VERSION >= 3
-  nb::object key = nb::steal(PyLong_FromSsize_t(index));
+  PyObject* r = PyLong_FromSsize_t(value);
 #else
-  nb::object key = nb::steal(PyInt_FromSsize_t(index));
+  PyObject* r = PyInt_FromSsize_t(value);
 #endif
-  if (!key.ptr()) throw nb::python_error();
-  return item(container, key);
+  if (!r) throw nb::python_error();
+  return nb::steal(r);
+}
+
+nb::object item(nb::handle container, Py_ssize_t index) {
+  return item(container, int_value(index));
+}
+
+void set_item(nb::handle container, Py_ssize_t index, nb::handle value) {
+  set_item(container, int_value(index), value);
 }
 
 nb::object item(nb::handle container, nb::handle key) {

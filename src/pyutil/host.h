@@ -111,6 +111,14 @@ nb::object item(nb::handle container, nb::handle key);
 // container[key] = value
 void set_item(nb::handle container, nb::handle key, nb::handle value);
 
+// container[index] = value for an integer index (the object's own
+// __setitem__, given the interpreter's int).
+void set_item(nb::handle container, Py_ssize_t index, nb::handle value);
+
+// The interpreter's int of a value: int on CPython 2 as on 3 (nb::int_ is a
+// long there, which prints with an "L" and takes slower paths as an index).
+nb::object int_value(Py_ssize_t value);
+
 // a == b, as a truth value.
 bool equal(nb::handle a, nb::handle b);
 

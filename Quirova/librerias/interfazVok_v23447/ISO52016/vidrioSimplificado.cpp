@@ -130,13 +130,13 @@ nb::tuple npmap2d_impl(nb::handle np, nb::handle fun, nb::handle x_spec, nb::han
     for (nb::handle x : qp::iterate(xs)) {
       const bool sinPunto = qp::equal(puntoEvaluacion, Py_None);
       nb::object valor = sinPunto ? qp::call(fun, {x, y}) : qp::call(fun, {x, y, puntoEvaluacion});
-      qp::set_item(Z, nb::int_(i), valor);
+      qp::set_item(Z, static_cast<Py_ssize_t>(i), valor);
       if (qp::truth(doPrint)) {
         nb::list linea;
-        linea.append(nb::int_(i));
+        linea.append(qp::int_value(static_cast<Py_ssize_t>(i)));
         linea.append(nb::float_(math_arg(x)));
         linea.append(nb::float_(math_arg(y)));
-        linea.append(nb::float_(math_arg(qp::item(Z, nb::int_(i)))));
+        linea.append(nb::float_(math_arg(qp::item(Z, static_cast<Py_ssize_t>(i)))));
         qp::call(qp::builtin("print"), {linea});
       }
       ++i;
