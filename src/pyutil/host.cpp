@@ -211,16 +211,6 @@ nb::object plain_text(std::string_view s) {
   return nb::steal(r);
 }
 
-nb::object integer(long v) {
-#if PY_MAJOR_VERSION >= 3
-  PyObject* r = PyLong_FromLong(v);
-#else
-  PyObject* r = PyInt_FromLong(v);
-#endif
-  if (!r) throw nb::python_error();
-  return nb::steal(r);
-}
-
 nb::object from_import(const char* module, const char* name) {
 #if PY_MAJOR_VERSION >= 3
   nb::str key(name);

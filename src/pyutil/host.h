@@ -62,10 +62,6 @@ nb::str text(Literal s);
 // Unicode text (u"...") is nb::str on both.
 nb::object plain_text(std::string_view s);
 
-// An integer as a literal of the host's code makes it: int on both
-// interpreters (CPython 2's plain int, not long, for a value that fits).
-nb::object integer(long v);
-
 // `from module import name` (ModuleNotFoundError, or ImportError when the
 // module lacks the name).
 nb::object from_import(const char* module, const char* name);
@@ -115,8 +111,9 @@ void set_item(nb::handle container, nb::handle key, nb::handle value);
 // __setitem__, given the interpreter's int).
 void set_item(nb::handle container, Py_ssize_t index, nb::handle value);
 
-// The interpreter's int of a value: int on CPython 2 as on 3 (nb::int_ is a
-// long there, which prints with an "L" and takes slower paths as an index).
+// The interpreter's int of a value, as a literal of the host's code makes
+// it: int on both interpreters (CPython 2's plain int, not long, which
+// prints with an "L" and takes slower paths as an index).
 nb::object int_value(Py_ssize_t value);
 
 // a == b, as a truth value.

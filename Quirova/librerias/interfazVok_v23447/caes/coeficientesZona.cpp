@@ -22,7 +22,7 @@ QUIROVA_MODULE(coeficientesZona, m) {
       const char code[3] = {zonas[i], static_cast<char>('1' + j), '\0'};
       // Keys and values as the literals of a table written in the host's
       // code: plain text and int on both interpreters.
-      qp::set_item(tabla, qp::plain_text(code), qp::integer(valores[i][j]));
+      qp::set_item(tabla, qp::plain_text(code), qp::int_value(valores[i][j]));
     }
   m.attr("diccCoeficienteZonaClimatica") = tabla;
 

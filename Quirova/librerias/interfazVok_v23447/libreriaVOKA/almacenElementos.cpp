@@ -5,8 +5,8 @@
 // and download.
 #include "pyutil/enlace.h"
 
-#include "datos/archivo.h"
-#include "datos/lectura_pickle.h"
+#include "datos/archivo_py.h"
+#include "datos/lectura_pickle_py.h"
 #include "http/remoto_py.h"
 #include "pyutil/host.h"
 #include "pyutil/module.h"

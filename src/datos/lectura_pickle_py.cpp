@@ -1,10 +1,10 @@
-#include "datos/lectura_pickle.h"
+#include "datos/lectura_pickle_py.h"
 
 #include <cstring>
 
 #include "pyutil/enlace_stl.h"
 
-#include "datos/archivo.h"
+#include "datos/archivo_py.h"
 #include "datos/examen_pickle.h"
 #include "datos/fin_de_linea.h"
 #include "pyutil/clase.h"

@@ -1,4 +1,4 @@
-#include "datos/archivo.h"
+#include "datos/archivo_py.h"
 
 #include <cerrno>
 #include <cstring>

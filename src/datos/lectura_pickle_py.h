@@ -29,7 +29,7 @@ struct PickleReading {
 };
 
 // Reads the file at `path` (a path, never a descriptor: read_file of
-// archivo.h) and unpickles `count` values in turn, returned as a tuple.
+// archivo_py.h) and unpickles `count` values in turn, returned as a tuple.
 // Files written by an older interpreter load: Python 2 byte strings decode
 // with `how.encoding` (Latin-1 unless told otherwise), and a
 // protocol-0/1 pickle whose line ends were turned into CRLF by a
