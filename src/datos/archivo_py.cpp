@@ -157,8 +157,15 @@ void write_file_atomically(nb::handle path, nb::bytes data) {
 #else
     nb::object token = qp::call_method(aleatorio, "encode", {qp::text("hex")});
 #endif
-    // The name's kind is the path's (byte text or unicode on CPython 2).
+#if PY_MAJOR_VERSION >= 3
     nb::object nombre = qp::call_method(qp::text(".{}.{}.tmp"), "format", {base, token});
+#else
+    // The name's kind is the path's: byte text's format would encode a
+    // unicode name as ASCII and fail on any other letter.
+    nb::object patron = PyUnicode_Check(base.ptr()) ? nb::object(nb::str(".{}.{}.tmp"))
+                                                    : nb::object(qp::text(".{}.{}.tmp"));
+    nb::object nombre = qp::call_method(patron, "format", {base, token});
+#endif
     tmp = file_path(qp::call_method(ospath, "join", {folder, nombre}), "the temporary file");
     try {
       fd = qp::call_method(os, "open", {tmp, nb::int_(flags), nb::int_(0666)});

@@ -5,6 +5,8 @@
 // and download.
 #include "pyutil/enlace.h"
 
+#include <cerrno>
+
 #include "datos/archivo_py.h"
 #include "datos/lectura_pickle_py.h"
 #include "http/remoto_py.h"
@@ -29,16 +31,24 @@ void construct(nb::handle cls, nb::handle campos) {
   if (!kw.ptr() || PyDict_Merge(kw.ptr(), campos.ptr(), 1) != 0) {
     if (PyErr_ExceptionMatches(PyExc_AttributeError)) {
       PyErr_Clear();
+#if PY_MAJOR_VERSION >= 3
       PyErr_Format(PyExc_TypeError, "%s() argument after ** must be a mapping, not %s",
                    qp::utf8_text(nb::str(qp::attr_or(cls, "__name__", qp::text("?")))).c_str(),
                    Py_TYPE(campos.ptr())->tp_name);
+#else
+      // CPython 2's text for f(**x): the callable's name and kind.
+      PyErr_Format(PyExc_TypeError, "%.200s%.200s argument after ** must be a mapping, not %.200s",
+                   PyEval_GetFuncName(cls.ptr()), PyEval_GetFuncDesc(cls.ptr()),
+                   Py_TYPE(campos.ptr())->tp_name);
+#endif
     }
     throw nb::python_error();
   }
   PyObject *key, *value;
   Py_ssize_t pos = 0;
   while (PyDict_Next(kw.ptr(), &pos, &key, &value)) {
-    if (!PyUnicode_Check(key)) {
+    // Keyword names are text: str (byte text or unicode on CPython 2).
+    if (!qp::is_text(key)) {
       PyErr_SetString(PyExc_TypeError, "keywords must be strings");
       throw nb::python_error();
     }
@@ -71,7 +81,7 @@ void ensure_loaded(nb::handle cls, const qp::ModuleGlobals& globales) {
 }
 
 nb::object data_file(nb::handle directorioComplemento, nb::handle nombreJson) {
-  return qp::path_join({directorioComplemento, nb::str("bd"), nombreJson});
+  return qp::path_join({directorioComplemento, qp::text("bd"), nombreJson});
 }
 
 // --- the module's functions ------------------------------------------------
@@ -109,9 +119,23 @@ void guarda_informacion(nb::handle directorioComplemento, nb::handle nombreJson,
                         nb::handle datosJson) {
   nb::object os = nb::module_::import_("os");
   nb::object carpeta =
-      qd::file_path(qp::path_join({directorioComplemento, nb::str("bd")}), "the data folder");
-  if (!qp::truth(qp::call_method(qp::attr(os, "path"), "exists", {carpeta})))
+      qd::file_path(qp::path_join({directorioComplemento, qp::text("bd")}), "the data folder");
+  if (!qp::truth(qp::call_method(qp::attr(os, "path"), "exists", {carpeta}))) {
+#if PY_MAJOR_VERSION >= 3
     qp::call_method(os, "makedirs", {carpeta}, {{"exist_ok", Py_True}});
+#else
+    // CPython 2's os.makedirs has no exist_ok: a folder made meanwhile by
+    // another process is taken as made.
+    try {
+      qp::call_method(os, "makedirs", {carpeta});
+    } catch (nb::python_error& e) {
+      if (!e.matches(PyExc_OSError) ||
+          !qp::equal(qp::attr_or(e.value(), "errno", nb::none()), nb::int_(EEXIST)) ||
+          !qp::truth(qp::call_method(qp::attr(os, "path"), "isdir", {carpeta})))
+        throw;
+    }
+#endif
+  }
   nb::object destino = data_file(directorioComplemento, nombreJson);
   // Serialise first: a value that cannot be pickled leaves no trace.
   nb::object pickled =
@@ -195,8 +219,8 @@ QUIROVA_MODULE(almacenElementos, m) {
   m.attr("DirectorioBD") = directorioBD;
   m.attr("DirectorioBBDD") = directorioBBDD;
   // Both names are the same file, joined with the platform's separator.
-  m.attr("ruta") = qp::path_join({directorioBD, nb::str("bbdd.dat")});
-  m.attr("rutaBaseDatos") = qp::path_join({directorioBBDD, nb::str("bbdd.dat")});
+  m.attr("ruta") = qp::path_join({directorioBD, qp::text("bbdd.dat")});
+  m.attr("rutaBaseDatos") = qp::path_join({directorioBBDD, qp::text("bbdd.dat")});
 
   // The functions keep the module's namespace alive and read `ruta` from it
   // at every call, as Python functions read their globals.
@@ -207,7 +231,7 @@ QUIROVA_MODULE(almacenElementos, m) {
       [globales](nb::handle nombreGrupoAEliminar, nb::handle clasePadre, nb::handle claseHija) {
         elimina_elementos_de_grupo(globales, nombreGrupoAEliminar, clasePadre, claseHija);
       },
-      nb::arg("nombreGrupoAEliminar").none() = nb::str(""), nb::arg("clasePadre").none() = nb::none(),
+      nb::arg("nombreGrupoAEliminar").none() = qp::text(""), nb::arg("clasePadre").none() = nb::none(),
       nb::arg("claseHija").none() = nb::none(),
       nb::sig("def eliminarTodosElementosDeGrupo(nombreGrupoAEliminar: str = '', "
               "clasePadre: type | None = None, claseHija: type | None = None) -> None"),
@@ -232,8 +256,8 @@ QUIROVA_MODULE(almacenElementos, m) {
       [globales](nb::handle palabra, nb::handle clasePadre, nb::handle atributo) {
         elimina_elementos_con_palabra(globales, palabra, clasePadre, atributo);
       },
-      nb::arg("palabra").none() = nb::str(""), nb::arg("clasePadre").none() = nb::none(),
-      nb::arg("atributo").none() = nb::str(""),
+      nb::arg("palabra").none() = qp::text(""), nb::arg("clasePadre").none() = nb::none(),
+      nb::arg("atributo").none() = qp::text(""),
       nb::sig("def eliminarTodosElementosConPalabra(palabra: str = '', clasePadre: type | None = None, "
               "atributo: str = '') -> None"),
       "Deletes from the database file every element whose text attribute\n"
@@ -256,7 +280,7 @@ QUIROVA_MODULE(almacenElementos, m) {
   m.def(
       "guardaInformacionJsonDB",
       &guarda_informacion,
-      nb::arg("directorioComplemento").none() = nb::str(""), nb::arg("nombreJson").none() = nb::str(""),
+      nb::arg("directorioComplemento").none() = qp::text(""), nb::arg("nombreJson").none() = qp::text(""),
       nb::arg("datosJson").none() = nb::list(),
       nb::sig("def guardaInformacionJsonDB(directorioComplemento: str = '', nombreJson: str = '', "
               "datosJson: object = []) -> None"),
@@ -283,7 +307,7 @@ QUIROVA_MODULE(almacenElementos, m) {
   m.def(
       "extraeInformacionJsonDB",
       &extrae_informacion,
-      nb::arg("directorioComplemento").none() = nb::str(""), nb::arg("nombreJson").none() = nb::str(""),
+      nb::arg("directorioComplemento").none() = qp::text(""), nb::arg("nombreJson").none() = qp::text(""),
       nb::sig("def extraeInformacionJsonDB(directorioComplemento: str = '', nombreJson: str = '') -> object"),
       "Reads the value stored in the data file <directorioComplemento>/bd/<nombreJson>.\n\n"
       "The file is a pickle written by guardaInformacionJsonDB or by the old\n"
@@ -308,7 +332,7 @@ QUIROVA_MODULE(almacenElementos, m) {
       [globales](nb::handle cls, nb::handle lista, nb::handle kwargs) {
         carga_elementos(globales, cls, lista, kwargs);
       },
-      nb::arg("cls").none() = nb::str(""), nb::arg("lista").none() = nb::list(),
+      nb::arg("cls").none() = qp::text(""), nb::arg("lista").none() = nb::list(),
       nb::arg("kwargs").none() = nb::dict(),
       nb::sig("def cargarElementosBD(cls: type = '', lista: list = [], kwargs: dict = {}) -> None"),
       "Loads element records into a model class and writes its table; returns\n"
@@ -338,8 +362,8 @@ QUIROVA_MODULE(almacenElementos, m) {
   m.def(
       "OnComprobarVersionBDActual",
       &comprueba_version_bd,
-      nb::arg("server").none() = nb::str(""), nb::arg("url").none() = nb::str(""),
-      nb::arg("fabricante").none() = nb::str(""), nb::arg("versionActual").none() = nb::str(""),
+      nb::arg("server").none() = qp::text(""), nb::arg("url").none() = qp::text(""),
+      nb::arg("fabricante").none() = qp::text(""), nb::arg("versionActual").none() = qp::text(""),
       nb::sig("def OnComprobarVersionBDActual(server: str = '', url: str = '', fabricante: str = '', "
               "versionActual: str = '') -> bool"),
       "Asks the element server whether the local element database is current\n"
@@ -362,8 +386,8 @@ QUIROVA_MODULE(almacenElementos, m) {
   m.def(
       "descargaDatosDelServidor",
       &descarga_datos,
-      nb::arg("server").none() = nb::str(""), nb::arg("fabricante").none() = nb::str(""),
-      nb::arg("funcionURL").none() = nb::str(""),
+      nb::arg("server").none() = qp::text(""), nb::arg("fabricante").none() = qp::text(""),
+      nb::arg("funcionURL").none() = qp::text(""),
       nb::sig("def descargaDatosDelServidor(server: str = '', fabricante: str = '', "
               "funcionURL: str = '') -> object"),
       "Downloads element data from the element server; returns the decoded JSON\n"
