@@ -31,7 +31,7 @@ nb::str sistema_extrapeninsular(nb::handle provincia);
 // decide.
 template <class LeeProvincia>
 nb::str sistema_electrico(nb::handle extrapeninsular, LeeProvincia&& provincia) {
-  if (qp::equal(extrapeninsular, Py_False)) return qp::text(certificado::kPeninsular.vector);
+  if (qp::equal(extrapeninsular, Py_False)) return qp::unicode_text(certificado::kPeninsular.vector);
   return sistema_extrapeninsular(provincia());
 }
 
@@ -41,7 +41,7 @@ nb::str sistema_electrico(nb::handle extrapeninsular, LeeProvincia&& provincia) 
 nb::object vector_de_combustible(nb::handle combustible);
 template <class SistemaElectrico>
 nb::object vector_energetico(nb::handle combustible, SistemaElectrico&& sistema) {
-  if (qp::equal(combustible, qp::text(certificado::kElectricidad))) return sistema();
+  if (qp::equal(combustible, qp::unicode_text(certificado::kElectricidad))) return sistema();
   return vector_de_combustible(combustible);
 }
 
