@@ -359,6 +359,14 @@ CASOS = [
      {"Nombre": (U, u"Muro ñ"), "Tipo": (U, u"ParticionInteriorHorizontal"),
       "Orientacion": (B, "Horizontal"), "Superficie": (B, "10.00"),
       "ModoDeObtencion": (B, "Estimado")}),
+    # a host number that is a long formats as an int does
+    ("getCerramientosOpacos", ([R(nombre="Muro", tipo=u"Suelo", enContactoCon=u"terreno",
+                                  orientacion="Suelo", superficieBruta=long(10),  # noqa: F821
+                                  U=long(2), modoObtencion="Conocidas")],),  # noqa: F821
+     "CerramientoOpaco",
+     {"Nombre": (B, "Muro"), "Tipo": (U, u"Suelo"), "Superficie": (B, "10.00"),
+      "Transmitancia": (B, "2.00"), "Orientacion": (B, "Suelo"),
+      "ModoDeObtencion": (B, "Usuario")}),
     ("getCerramientosOpacos", ([_cerramiento(u"Cubierta", u"aire", u"Techo")],),
      "CerramientoOpaco", {"Tipo": (U, u"Cubierta"), "Orientacion": (B, "Horizontal")}),
     ("getCerramientosOpacos", ([_cerramiento(u"Fachada", u"edificio", "Norte")],),
@@ -427,3 +435,32 @@ def test_whole_percents_are_int_not_long(tmpdir, traduccion):
     enteros = [(m, k, v) for m, c in xml.llamadas for k, v in c.items()
                if isinstance(v, (int, long)) and not isinstance(v, bool)]  # noqa: F821
     assert enteros and all(type(v) is int for _, _, v in enteros), enteros
+
+
+@pytest.mark.parametrize("proyecto, salida", [
+    ("casa.vok", "casa.xml"),
+    (u"casa ñ.VOK", u"casa ñ.xml"),
+    (u"casa ñ.vok".encode("utf-8"), u"casa ñ.xml".encode("utf-8")),
+])
+def test_the_certificate_goes_next_to_the_project_in_the_kind_of_its_path(
+        tmpdir, traduccion, proyecto, salida):
+    muestra = cargaEdificio("vivienda_unifamiliar")
+    carpeta = str(tmpdir) if isinstance(proyecto, str) else unicode(str(tmpdir))  # noqa: F821
+    guardados = []
+    from moduloXML.archivoXML import ArchivoXML
+    original = ArchivoXML.grabaArchivo
+
+    def grabaArchivo(self, filename):
+        guardados.append(filename)
+        return original(self, filename)
+    try:
+        ArchivoXML.grabaArchivo = grabaArchivo
+        xml = ei.emisorInforme(os.path.join(carpeta, proyecto), muestra.edificio,
+                               muestra.datosAdmin, muestra.conjuntosMedidas,
+                               muestra.configuracionInforme, "CertificacionNuevo")
+    finally:
+        ArchivoXML.grabaArchivo = original
+    assert xml.logErrores == []
+    assert guardados == [os.path.join(carpeta, salida)]
+    assert type(guardados[0]) is type(proyecto)
+    assert os.path.exists(guardados[0])
