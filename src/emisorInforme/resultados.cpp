@@ -112,9 +112,13 @@ void getConsumo(nb::handle xml, nb::handle objEdificio) try {
     nb::object m = qp::attr(xml, metodo);
     qp::KwList kw;
     for (const FilaFactor& fila : kFactores) {
-      nb::object p = fila.sistema ? nb::object(qp::unicode_text(fila.sistema->provincia)) : provincia;
-      nb::object r = qp::call(global(servicio),
-                              {qp::unicode_text(fila.combustible.identificador), p, extrapeninsular});
+      // The fuels and the provinces of the electricity systems are the
+      // host's Unicode texts (u"Gasóleo-C", u"Navarra").
+      nb::object p =
+          fila.sistema ? nb::object(qp::unicode_text(fila.sistema->provincia)) : provincia;
+      nb::object r =
+          qp::call(global(servicio),
+                   {qp::unicode_text(fila.combustible.identificador), p, extrapeninsular});
       kw.add(fila.clave, item2 ? qp::item(r, 2) : r);
     }
     qp::call(m, {}, kw);

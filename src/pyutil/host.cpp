@@ -208,7 +208,9 @@ nb::str text(Literal s) { return nb::borrow<nb::str>(intern(s)); }
 nb::str unicode_text(Literal s) { return text(s); }
 #else
 namespace {
-PyObject* decode_utf8(const char* s) { return PyUnicode_DecodeUTF8(s, (Py_ssize_t)std::strlen(s), "strict"); }
+PyObject* decode_utf8(const char* s) {
+  return PyUnicode_DecodeUTF8(s, static_cast<Py_ssize_t>(std::strlen(s)), "strict");
+}
 }  // namespace
 
 nb::str unicode_text(Literal s) {
