@@ -8,14 +8,17 @@ The content writer calls one method per element (``DatosDelCertificador``,
 after the XML elements.  The document
 
 * records every call in ``llamadas`` as ``(nombreMetodo, campos)``, in call
-  order, so the calls can be inspected without reading the file;
+  order, so the calls can be inspected without reading the file; ``campos``
+  holds the values themselves, as given, so their kind (byte text or
+  Unicode on CPython 2, int or long, float ...) can be checked too;
 * places each call in the certificate tree: list-like sections (opaque
   elements, openings, generators, spaces, measures, visits ...) get a new
   element per call; single sections (certifier, identification, demand,
   ratings ...) are one element, and further calls add or replace fields in
   it, so the rating letters that arrive one keyword per call end up in one
   element;
-* writes the tree with ``grabaArchivo(filename)``.
+* writes the tree with ``grabaArchivo(filename)``, each element's fields in
+  the official schema's order, whatever the order of the keywords.
 
 Values are kept as given and turned into text when the file is written: text unchanged (byte text is decoded as UTF-8,
 or Windows-1252 when it is not UTF-8), integers in decimal, floats in plain
@@ -205,6 +208,7 @@ _ORDEN_RUTA = {
     ("DatosGeneralesyGeometria",): SECCIONES["DatosGeneralesyGeometria"][3][:7]
     + ("PorcentajeSuperficieAcristalada",)
     + SECCIONES["DatosGeneralesyGeometria"][3][7:],
+    ("DatosPersonalizados",): ("Aplicacion", "FechaGeneracion"),
     ("DatosEnvolventeTermica",): ("CerramientosOpacos", "HuecosyLucernarios",
                                   "PuentesTermicos"),
     ("InstalacionesTermicas",): (
@@ -232,6 +236,28 @@ _ORDEN_RUTA = {
     + ("EscalaGlobal",),
     ("Calificacion", "EmisionesCO2"): _CALIFICACION + ("EscalaGlobal",),
 }
+# Every section element writes its fields in the order of its keywords in
+# SECCIONES, which is the official schema's, and the measures' value
+# dictionaries in the schema's order too: CPython 2 hands keyword arguments
+# (and the writer's dictionaries) over in no fixed order, and the file must
+# not depend on the order in which the fields arrive.
+_MEDIDA_VALORES = ("Global", "GlobalDiferenciaSituacionInicial", "Calefaccion",
+                   "Refrigeracion", "ACS", "Iluminacion")
+for _ruta, _elemento, _tipo, _campos in SECCIONES.values():
+    if not _campos:
+        continue
+    if _tipo == "vector":
+        for _vector in VECTORES_ENERGETICOS:
+            _ORDEN_RUTA.setdefault(_ruta + (_vector,), _campos[1:])
+    else:
+        _ORDEN_RUTA.setdefault(_ruta + (_elemento,), _campos)
+for _campo in ("Demanda", "CalificacionDemanda", "EnergiaFinal",
+               "EnergiaPrimariaNoRenovable",
+               "CalificacionEnergiaPrimariaNoRenovable", "EmisionesCO2",
+               "CalificacionEmisionesCO2"):
+    _ORDEN_RUTA[("MedidasDeMejora", "Medida", _campo)] = _MEDIDA_VALORES
+del _ruta, _elemento, _tipo, _campos, _vector, _campo
+
 # The same, by the element's own name wherever it stands.
 _ORDEN_NOMBRE = {
     "EscalaGlobal": _ESCALA,

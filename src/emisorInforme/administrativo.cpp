@@ -97,7 +97,8 @@ void getIdentificacionEdificio(nb::handle xml, nb::handle objEdificio, nb::handl
 }
 
 void getDatosPersonalizados(nb::handle xml) try {
-  nb::str fecha = une_fecha(qp::call(global("getFechaActualConFormatoAdecuado")), 3, true);
+  nb::object fecha =
+      une_fecha(qp::call(global("getFechaActualConFormatoAdecuado")), 3, true, false);
   qp::method(xml, "DatosPersonalizados")(
       {}, {{"Aplicacion", qp::text("VOKA")}, {"FechaGeneracion", fecha}});
 } catch (nb::python_error& e) {
@@ -108,7 +109,7 @@ void getPruebasComprobacionesInspecciones(nb::handle xml, nb::handle configuraci
   nb::object datos = qp::item(configuracionInforme, 3);
   nb::object fechaVisita;
   try {
-    fechaVisita = une_fecha(qp::item(configuracionInforme, 6), 3, false);
+    fechaVisita = une_fecha(qp::item(configuracionInforme, 6), 3, false, false);
   } catch (...) {
     // No usable visit date: the certificate says so with a dash.
     caught_exception();

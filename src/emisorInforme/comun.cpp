@@ -75,6 +75,13 @@ nb::object porcentaje_entero(nb::handle v) {
   if (d == -1.0 && PyErr_Occurred()) throw nb::python_error();
   PyObject* r = PyLong_FromDouble(quirova::num::redondea_mitad_lejos_de_cero(d));
   if (!r) throw nb::python_error();
+#if PY_MAJOR_VERSION < 3
+  // int(round(v)) of Python 2: an int, a long only beyond the int range.
+  PyObject* i = PyNumber_Int(r);
+  Py_DECREF(r);
+  if (!i) throw nb::python_error();
+  r = i;
+#endif
   return nb::steal(r);
 }
 
@@ -91,7 +98,7 @@ nb::str texto_de_parte(nb::handle v) {
   return nb::steal<nb::str>(r);
 }
 
-nb::str une_fecha(nb::handle v, std::size_t count, bool exact) {
+nb::object une_fecha(nb::handle v, std::size_t count, bool exact, bool unicode) {
   // A date held as one text would be cut into characters ("5/3/2020" into
   // "5///3"): refuse it instead of writing a wrong date.
   if (PyUnicode_Check(v.ptr()) || PyBytes_Check(v.ptr()) || PyByteArray_Check(v.ptr())) {
@@ -130,6 +137,23 @@ nb::str une_fecha(nb::handle v, std::size_t count, bool exact) {
     for (std::size_t i = 0; i < count; ++i) parts.append(qp::item(v, (Py_ssize_t)i));
   }
   nb::list texts;
+#if PY_MAJOR_VERSION < 3
+  if (!unicode) {
+    for (std::size_t i = 0; i < count; ++i) {
+      nb::handle p = parts[i];
+      if (qp::is_text(p)) {
+        texts.append(p);
+      } else {
+        PyObject* t = PyObject_Str(p.ptr());  // byte text
+        if (!t) throw nb::python_error();
+        texts.append(nb::steal(t));
+      }
+    }
+    return qp::call_method(qp::text("/"), "join", {texts});
+  }
+#else
+  (void)unicode;  // one kind of text
+#endif
   for (std::size_t i = 0; i < count; ++i) texts.append(texto_de_parte(parts[i]));
   PyObject* r = PyUnicode_Join(qp::text("/").ptr(), texts.ptr());
   if (!r) throw nb::python_error();

@@ -75,7 +75,8 @@ nb::str dos_decimales(nb::handle v);
 nb::str dos_decimales_de_float(nb::handle v);
 
 // The whole percent of a number: rounded to an integer with halves away
-// from zero (12.5 -> 13, -0.5 -> -1) and returned as a Python int.  Only
+// from zero (12.5 -> 13, -0.5 -> -1) and returned as a Python int (on
+// CPython 2 an int, as int(round(v)) gives, a long only beyond its range).  Only
 // real numbers are accepted (TypeError for text); infinities raise
 // OverflowError and NaN ValueError.
 nb::object porcentaje_entero(nb::handle v);
@@ -92,7 +93,12 @@ nb::str texto_de_parte(nb::handle v);
 // position).  Unpacking errors are the interpreter's ValueError/TypeError;
 // a text (str or bytes) is refused with TypeError, as its characters are
 // not a date's parts.
-nb::str une_fecha(nb::handle v, std::size_t count, bool exact);
+//
+// `unicode` false is the date as plain text, each part converted to text
+// unchanged and joined as "/".join(parts) does it: on CPython 3 the same
+// text; on CPython 2 byte text, or unicode when a part is unicode (a
+// non-text part is str(part)).
+nb::object une_fecha(nb::handle v, std::size_t count, bool exact, bool unicode = true);
 
 // ---------------------------------------------------------------------------
 // Errors of the builders and the driver's guards: pyutil/errors.h

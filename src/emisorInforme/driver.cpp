@@ -91,7 +91,8 @@ class Informe {
   }
   void anota(qp::Literal mensaje) {
     nb::object append = qp::attr(qp::attr(xml_, "logErrores"), "append");
-    nb::object traducido = qp::call(global("_"), {qp::text(mensaje)});
+    // The messages are Unicode text, as the translation catalogue's.
+    nb::object traducido = qp::call(global("_"), {qp::unicode_text(mensaje)});
     qp::call(append, {traducido});
   }
 

@@ -12,7 +12,7 @@ void getCerramientosOpacos(nb::handle xml, nb::handle cerramientos) try {
   if (es_lista_vacia(cerramientos)) {
     qp::method(xml, "CerramientoOpaco")(
         {}, {{"Nombre", qp::text(kValorVacioTexto)},
-             {"Tipo", qp::text("Adiabatico")},
+             {"Tipo", qp::unicode_text("Adiabatico")},
              {"Superficie", valor_vacio()},
              {"Orientacion", qp::text("Vertical")},
              {"Transmitancia", valor_vacio()},
@@ -23,7 +23,7 @@ void getCerramientosOpacos(nb::handle xml, nb::handle cerramientos) try {
   for (nb::handle c : qp::iterate(cerramientos)) {
     nb::object tipo = qp::attr(c, "tipo");
     nb::object orientacion;
-    if (qp::equal(tipo, qp::text("Partición Interior"))) {
+    if (qp::equal(tipo, qp::unicode_text("Partición Interior"))) {
       orientacion = qp::equal(qp::attr(c, "enContactoCon"), qp::text("vertical"))
                         ? qp::text("Vertical")
                         : qp::text("Horizontal");
@@ -57,15 +57,15 @@ void getHuecosyLucernarios(nb::handle xml, nb::handle huecos) try {
              {"Superficie", valor_vacio()},
              {"Transmitancia", valor_vacio()},
              {"FactorSolar", valor_vacio()},
-             {"ModoDeObtencionTransmitancia", qp::text("Estimado")},
-             {"ModoDeObtencionFactorSolar", qp::text("Estimado")},
+             {"ModoDeObtencionTransmitancia", qp::unicode_text("Estimado")},
+             {"ModoDeObtencionFactorSolar", qp::unicode_text("Estimado")},
              {"Orientacion", qp::text("Norte")}});
     return;
   }
   for (nb::handle h : qp::iterate(huecos)) {
     nb::str modo = qp::equal(qp::attr(h, "__tipo__"), qp::text("HuecoConocidas"))
-                       ? qp::text("Conocidas")
-                       : qp::text("Estimadas");
+                       ? qp::unicode_text("Conocidas")
+                       : qp::unicode_text("Estimadas");
     nb::object orientacion = qp::attr(h, "orientacion");
     if (qp::equal(orientacion, qp::text("Techo"))) orientacion = qp::text("Horizontal");
     nb::object metodo = qp::attr(xml, "Hueco");

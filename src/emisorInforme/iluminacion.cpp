@@ -53,7 +53,7 @@ nb::handle tabla_perfiles() {
           {"Intensidad Baja - 24h", "noresidencial-24h-baja"},
           {"Intensidad Media - 24h", "noresidencial-24h-media"},
           {"Intensidad Alta - 24h", "noresidencial-24h-alta"}})
-      t[qp::text(uso)] = qp::text(perfil);
+      t[qp::unicode_text(uso)] = qp::unicode_text(perfil);
     return t.release().ptr();  // kept for the life of the process
   }();
   return tabla;

@@ -126,7 +126,7 @@ void getTorresRefrigeracion(nb::handle xml, nb::handle datosTorresRefrigeracion)
     qp::method(xml, "TorreRefrigeracion")(
         {}, {{"Nombre", qp::item(torre, 0)},
              {"Tipo", tipo},
-             {"ServicioAsociado", qp::text("Refrigeración")},
+             {"ServicioAsociado", qp::unicode_text("Refrigeración")},
              {"ConsumoDeEnergia", dos_decimales_de_float(qp::item(torre, 2))}});
   }
 } catch (nb::python_error& e) {

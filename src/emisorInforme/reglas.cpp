@@ -10,11 +10,11 @@ bool es_residencial(nb::handle programa) { return qp::equal(programa, qp::text("
 
 nb::str sistema_extrapeninsular(nb::handle provincia) {
   if (qp::equal(provincia, qp::text(cert::kBaleares.provincia)))
-    return qp::text(cert::kBaleares.vector);
+    return qp::unicode_text(cert::kBaleares.vector);
   if (qp::equal(provincia, qp::text(cert::kCanarias.provincia)) ||
       qp::equal(provincia, qp::text(cert::kSantaCruzDeTenerife)))
-    return qp::text(cert::kCanarias.vector);
-  return qp::text(cert::kCeutaYMelilla.vector);
+    return qp::unicode_text(cert::kCanarias.vector);
+  return qp::unicode_text(cert::kCeutaYMelilla.vector);
 }
 
 nb::object vector_de_combustible(nb::handle combustible) {
@@ -22,7 +22,7 @@ nb::object vector_de_combustible(nb::handle combustible) {
   static PyObject* vectores = [] {
     nb::dict t;
     for (const cert::Combustible& c : cert::kCombustibles)
-      if (c.vector[0]) t[qp::text(c.identificador)] = qp::text(c.vector);
+      if (c.vector[0]) t[qp::unicode_text(c.identificador)] = qp::text(c.vector);
     return t.release().ptr();  // kept for the life of the process
   }();
   return qp::item(vectores, combustible);

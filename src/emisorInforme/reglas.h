@@ -26,22 +26,25 @@ bool es_residencial(nb::handle programa);
 nb::str sistema_extrapeninsular(nb::handle provincia);
 
 // The electricity system of a building's location, the energy vector of
-// its electricity: peninsular when `extrapeninsular` == False, else that
-// of the province.  `provincia()` is read only when the flag does not
+// its electricity (Unicode text, u"ElectricidadPeninsular" ...):
+// peninsular when `extrapeninsular` == False, else that of the province.  `provincia()` is read only when the flag does not
 // decide.
 template <class LeeProvincia>
 nb::str sistema_electrico(nb::handle extrapeninsular, LeeProvincia&& provincia) {
-  if (qp::equal(extrapeninsular, Py_False)) return qp::text(certificado::kPeninsular.vector);
+  if (qp::equal(extrapeninsular, Py_False))
+    return qp::unicode_text(certificado::kPeninsular.vector);
   return sistema_extrapeninsular(provincia());
 }
 
 // The energy vector of a fuel of the host (certificado/combustibles.h):
 // for "Electricidad" the system `sistema()` gives, for any other fuel the
-// table's vector; KeyError for a fuel outside the table.
+// table's vector (plain text, "GasoleoC"), the table's keys being the
+// host's Unicode fuel names (u"Gasóleo-C"); KeyError for a fuel outside
+// the table.
 nb::object vector_de_combustible(nb::handle combustible);
 template <class SistemaElectrico>
 nb::object vector_energetico(nb::handle combustible, SistemaElectrico&& sistema) {
-  if (qp::equal(combustible, qp::text(certificado::kElectricidad))) return sistema();
+  if (qp::equal(combustible, qp::unicode_text(certificado::kElectricidad))) return sistema();
   return vector_de_combustible(combustible);
 }
 

@@ -112,9 +112,13 @@ void getConsumo(nb::handle xml, nb::handle objEdificio) try {
     nb::object m = qp::attr(xml, metodo);
     qp::KwList kw;
     for (const FilaFactor& fila : kFactores) {
-      nb::object p = fila.sistema ? nb::object(qp::text(fila.sistema->provincia)) : provincia;
-      nb::object r = qp::call(global(servicio),
-                              {qp::text(fila.combustible.identificador), p, extrapeninsular});
+      // The fuels and the provinces of the electricity systems are the
+      // host's Unicode texts (u"Gasóleo-C", u"Navarra").
+      nb::object p =
+          fila.sistema ? nb::object(qp::unicode_text(fila.sistema->provincia)) : provincia;
+      nb::object r =
+          qp::call(global(servicio),
+                   {qp::unicode_text(fila.combustible.identificador), p, extrapeninsular});
       kw.add(fila.clave, item2 ? qp::item(r, 2) : r);
     }
     qp::call(m, {}, kw);
@@ -133,7 +137,7 @@ void getConsumo(nb::handle xml, nb::handle objEdificio) try {
     for (int i = 0; i < 5; ++i) texto[i] = dos_decimales(valor[i]);
     nb::str combustible = &fila.combustible == &kElectrica
                               ? sistema_electrico(extrapeninsular, [&] { return provincia; })
-                              : qp::text(fila.combustible.vector);
+                              : qp::unicode_text(fila.combustible.vector);
     qp::method(xml, "ConsumoEnergiaFinal")(
         {}, {{"Combustible", combustible},
              {"Global", texto[0]},

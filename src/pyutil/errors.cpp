@@ -19,7 +19,12 @@ nb::object fetch_exception() noexcept {
   PyErr_NormalizeException(&type, &value, &tb);
 #if PY_MAJOR_VERSION >= 3
   if (tb && value) PyException_SetTraceback(value, tb);
-#endif  // CPython 2's exceptions carry no traceback
+#else
+  // CPython 2's exceptions carry no traceback: it is kept as the instance's
+  // attribute __traceback__ (CPython 3's name), so HandledException can
+  // make it part of sys.exc_info() again.
+  if (tb && value && PyObject_SetAttrString(value, "__traceback__", tb) != 0) PyErr_Clear();
+#endif
   Py_XDECREF(type);
   Py_XDECREF(tb);
   if (!value) return nb::none();
@@ -179,7 +184,17 @@ HandledException::HandledException(nb::handle exc) : previous_(nullptr) {
   ts->exc_type = type;
   ts->exc_value = type ? exc.ptr() : nullptr;
   Py_XINCREF(ts->exc_value);
+  // The traceback kept by caught_exception, as a Python 2 `except:` block
+  // sees it in sys.exc_info().
   ts->exc_traceback = nullptr;
+  if (type) {
+    PyObject* tb = PyObject_GetAttrString(exc.ptr(), "__traceback__");
+    if (tb && PyTraceBack_Check(tb))
+      ts->exc_traceback = tb;
+    else
+      Py_XDECREF(tb);
+    if (!tb) PyErr_Clear();
+  }
   Py_XDECREF(old_type);
   Py_XDECREF(old_value);
   Py_XDECREF(old_tb);

@@ -26,13 +26,15 @@ uint64_t mix(uint64_t h) { return h * 0x9E3779B97F4A7C15ull; }
 // The strings live for the process, as the literals do.
 class InternTable {
  public:
+  using Maker = PyObject* (*)(const char*);
+  explicit InternTable(Maker make = PyUnicode_InternFromString) : make_(make) {}
   PyObject* get(const char* s) {
     size_t i = slot(s);
     while (entries_[i].key) {
       if (entries_[i].key == s) return entries_[i].str;
       i = (i + 1) & (entries_.size() - 1);
     }
-    PyObject* str = PyUnicode_InternFromString(s);
+    PyObject* str = make_(s);
     if (!str) throw nb::python_error();
     entries_[i] = Entry{s, str};
     if (2 * ++used_ > entries_.size()) grow();
@@ -57,6 +59,7 @@ class InternTable {
       entries_[i] = e;
     }
   }
+  Maker make_;
   std::vector<Entry> entries_ = std::vector<Entry>(1024);
   size_t used_ = 0;
 };
@@ -200,6 +203,21 @@ nb::object vectorcall(nb::handle fn, PyObject* method, nb::handle self,
 }  // namespace
 
 nb::str text(Literal s) { return nb::borrow<nb::str>(intern(s)); }
+
+#if PY_MAJOR_VERSION >= 3
+nb::str unicode_text(Literal s) { return text(s); }
+#else
+namespace {
+PyObject* decode_utf8(const char* s) {
+  return PyUnicode_DecodeUTF8(s, static_cast<Py_ssize_t>(std::strlen(s)), "strict");
+}
+}  // namespace
+
+nb::str unicode_text(Literal s) {
+  static InternTable* table = new InternTable(decode_utf8);  // never destroyed, as intern()'s
+  return nb::borrow<nb::str>(table->get(s.c_str()));
+}
+#endif
 
 nb::object plain_text(std::string_view s) {
 #if PY_MAJOR_VERSION >= 3

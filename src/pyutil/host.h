@@ -53,8 +53,14 @@ class Literal {
   const char* s_;
 };
 
-// The interned str of a constant text, made once per module.
+// The interned str of a constant text, made once per module.  On CPython 2
+// it is byte text (str), as a plain "..." literal of the host's code.
 nb::str text(Literal s);
+
+// A constant text as a u"..." literal of the host's code makes it: text(s)
+// on CPython 3; on CPython 2 the unicode of its UTF-8, made once per
+// process and found again by the literal's address.
+nb::str unicode_text(Literal s);
 
 // A text as a plain "..." literal of the host's code makes it: str on
 // CPython 3, byte text (str) on CPython 2.  For texts made at run time
