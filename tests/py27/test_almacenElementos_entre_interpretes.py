@@ -17,7 +17,7 @@ from conftest import RAIZ, run_python
 
 ALMACEN = os.path.join(RAIZ, "tests", "almacen")
 sys.path.insert(0, ALMACEN)
-import genera  # noqa: E402
+import genera_almacen as genera  # noqa: E402
 
 from Quirova.librerias.interfazVok_v23447.libreriaVOKA import almacenElementos as almacen  # noqa: E402
 
@@ -42,7 +42,7 @@ def tipos(v):
 
 
 def test_the_checked_in_files_are_what_this_build_writes(tmp_path):
-    run_python("import sys; sys.path.insert(0, %r); import genera; genera.genera(%r)"
+    run_python("import sys; sys.path.insert(0, %r); import genera_almacen; genera_almacen.genera(%r)"
                % (ALMACEN, str(tmp_path)))
     with open(os.path.join(str(tmp_path), "bd", "elementos.dat"), "rb") as f:
         nuevo = f.read()

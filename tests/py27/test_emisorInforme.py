@@ -19,7 +19,7 @@ import pytest
 from conftest import RAIZ, SHARED
 
 sys.path.insert(0, os.path.join(RAIZ, "tests", "certificados"))
-import genera  # noqa: E402
+import genera_certificados as genera  # noqa: E402
 
 from ejemplos import EJEMPLOS, cargaEdificio  # noqa: E402
 from Quirova import emisorInforme as ei  # noqa: E402

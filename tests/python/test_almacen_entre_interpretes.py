@@ -17,7 +17,7 @@ from modulos import ROOT
 
 ALMACEN = os.path.join(ROOT, "tests", "almacen")
 sys.path.insert(0, ALMACEN)
-import genera  # noqa: E402
+import genera_almacen as genera  # noqa: E402
 
 almacen = importlib.import_module("Quirova.librerias.interfazVok_v23447.libreriaVOKA.almacenElementos")
 
@@ -31,7 +31,7 @@ def volcado(ruta):
 
 
 def test_the_checked_in_files_are_what_this_build_writes(tmp_path):
-    run_python("import sys; sys.path.insert(0, %r); import genera; genera.genera(%r)"
+    run_python("import sys; sys.path.insert(0, %r); import genera_almacen; genera_almacen.genera(%r)"
                % (ALMACEN, str(tmp_path)))
     nuevo = (tmp_path / "bd" / "elementos.dat").read_bytes()
     assert nuevo == open(os.path.join(ALMACEN, "desde3", "bd", "elementos.dat"), "rb").read()

@@ -14,12 +14,12 @@ from modulos import ROOT, STAGE
 
 CARPETA = os.path.join(ROOT, "tests", "certificados")
 sys.path.insert(0, CARPETA)
-import genera  # noqa: E402
+import genera_certificados as genera  # noqa: E402
 
 
 def test_the_kept_certificates_are_what_this_build_writes():
     entorno = dict(os.environ, PYTHONPATH=os.pathsep.join([STAGE, HOST]), QUIROVA_STAGE=STAGE)
-    proc = subprocess.run([sys.executable, os.path.join(CARPETA, "genera.py"), "--comprueba"],
+    proc = subprocess.run([sys.executable, os.path.join(CARPETA, "genera_certificados.py"), "--comprueba"],
                           capture_output=True, text=True, env=entorno)
     assert proc.returncode == 0, proc.stdout + proc.stderr
 

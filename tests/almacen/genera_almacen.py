@@ -7,8 +7,8 @@ element database file through almacenElementos, into one folder:
 
 The checked-in files are what each build writes:
 
-    QUIROVA_STAGE=build/stage .venv/bin/python tests/almacen/genera.py tests/almacen/desde3
-    QUIROVA_STAGE=/var/tmp/quirova-py27 python2.7 tests/almacen/genera.py tests/almacen/desde27
+    QUIROVA_STAGE=build/stage .venv/bin/python tests/almacen/genera_almacen.py tests/almacen/desde3
+    QUIROVA_STAGE=/var/tmp/quirova-py27 python2.7 tests/almacen/genera_almacen.py tests/almacen/desde27
 
 The source runs on CPython 2.7 and 3: u"..." is Unicode text on both,
 b"..." bytes (byte text on 2.7), and a plain "..." is each interpreter's

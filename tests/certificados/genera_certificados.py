@@ -5,8 +5,8 @@ build must write the same files (tests/py27/test_emisorInforme.py).  The
 host's date is fixed (FECHA), so the files do not change from day to day.
 Run it again after changing the writer, the stand-in host or a sample:
 
-    QUIROVA_STAGE=build/stage .venv/bin/python tests/certificados/genera.py
-    ... genera.py --comprueba     (exit 1 if a file differs from what it would write)
+    QUIROVA_STAGE=build/stage .venv/bin/python tests/certificados/genera_certificados.py
+    ... genera_certificados.py --comprueba     (exit 1 if a file differs from what it would write)
 
 The module runs on both interpreters: ``certificado`` is what the tests of
 both call.
