@@ -486,6 +486,17 @@ http {{
 # --------------------------------------------------------------------------
 # tinyproxy
 
+def _procesos_tinyproxy():
+    """Before 1.11 (Debian 11's 1.10) tinyproxy serves from a pool of
+    processes that its configuration must size; 1.11 has threads and no
+    such settings."""
+    _, salida, errores = _subproceso([TINYPROXY, "-v"], entorno_programa())
+    version = (salida + errores).split()[-1].split(".")
+    if tuple(int(n) for n in version[:2] if n.isdigit()) < (1, 11):
+        return "StartServers 4\nMinSpareServers 2\nMaxSpareServers 16\n"
+    return ""
+
+
 class Tinyproxy(object):
     """tinyproxy in the foreground with its own configuration, listening on a
     loopback port; every request it takes is logged (request line, CONNECT
@@ -511,7 +522,8 @@ class Tinyproxy(object):
             usuario = "User nobody\nGroup %s\n" % nombre_grupo
         self.config = os.path.join(self.carpeta, "tinyproxy.conf")
         with open(self.config, "w") as f:
-            f.write(usuario + "Port %d\nListen 127.0.0.1\nTimeout 120\nMaxClients 64\n"
+            f.write(usuario + _procesos_tinyproxy() +
+                    "Port %d\nListen 127.0.0.1\nTimeout 120\nMaxClients 64\n"
                     "LogFile \"%s\"\nLogLevel Info\nPidFile \"%s/tinyproxy.pid\"\n"
                     "Allow 127.0.0.1\n" % (self.puerto, self.log, self.carpeta))
         self.salida = os.path.join(self.carpeta, "salida.txt")
@@ -577,7 +589,7 @@ def nombres_invalidos():
     server), those cases are skipped with the reason."""
     inicio = monotonic()
     try:
-        socket.getaddrinfo("sonda.quirova.invalid", 80, type=socket.SOCK_STREAM)
+        socket.getaddrinfo("sonda.quirova.invalid", 80, 0, socket.SOCK_STREAM)
     except socket.gaierror:
         tarda = monotonic() - inicio
         if tarda > 2.0:
