@@ -529,3 +529,24 @@ def test_text_kinds_match_urllib2(caso, observador, nginx):
         assert _error_de(lambda: modulo(nginx.url("http"))) == \
             _error_de(lambda: referencia(nginx.url("http")))
         observador.nginx.peticiones()
+
+
+def _http_error(llamada):
+    try:
+        llamada()
+    except urllib2.HTTPError as e:
+        try:
+            return (type(e), e.code, e.msg, type(e.msg), e.geturl(), type(e.geturl()),
+                    e.info().gettype(), e.info().getheader("Content-Length"), e.read(), str(e))
+        finally:
+            e.close()
+    raise AssertionError("no HTTPError")
+
+
+def test_http_error_carries_what_urllib2s_does(nginx):
+    # Status, reason (byte str), final URL, the headers as httplib's message
+    # and the body of the error page.
+    base = nginx.url("http")
+    assert _http_error(lambda: REMOTO.descargaDatosEnJSONDelServidor(base, "no/hay")) == \
+        _http_error(lambda: abre(base + "/no/hay"))
+    nginx.peticiones()
