@@ -53,6 +53,10 @@ done
 mkdir -p "$root/etc/quirova"
 cp "$ca" "$root/etc/quirova/ca.pem"
 cp /etc/resolv.conf "$root/etc/resolv.conf" 2>/dev/null || true
+# debootstrap writes no /etc/hosts, so "localhost" would not resolve there
+# (the network tests' certificates name it).
+[ -f "$root/etc/hosts" ] || printf '127.0.0.1\tlocalhost\n::1\tlocalhost ip6-localhost ip6-loopback\n' \
+  >"$root/etc/hosts"
 
 # The checkout and the shared data, afresh.
 here=$(pwd)

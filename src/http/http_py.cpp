@@ -11,6 +11,23 @@ namespace qp = quirova::py;
 
 namespace {
 
+// Where the interpreter keeps its URL opener and its parts.
+#if PY_MAJOR_VERSION >= 3
+constexpr const char* kOpener = "urllib.request";  // Request, _parse_proxy
+constexpr const char* kProxies = "urllib.request";  // getproxies, proxy_bypass
+constexpr const char* kQuoting = "urllib.parse";    // unquote
+constexpr const char* kParse = "urllib.parse";      // urlparse
+constexpr const char* kClient = "http.client";      // HTTPConnection, InvalidURL, HTTPMessage
+constexpr const char* kErrors = "urllib.error";     // URLError, HTTPError
+#else
+constexpr const char* kOpener = "urllib2";
+constexpr const char* kProxies = "urllib";
+constexpr const char* kQuoting = "urllib";
+constexpr const char* kParse = "urlparse";
+constexpr const char* kClient = "httplib";
+constexpr const char* kErrors = "urllib2";
+#endif
+
 // A str's UTF-8 text; None gives "".  Anything else raises TypeError
 // naming `what`.
 std::string text_or_empty(nb::handle v, const char* what) {
@@ -57,33 +74,46 @@ nb::object verify_paths() { return qp::call(qp::from_import("ssl", "get_default_
 
 }  // namespace
 
-void route_as_urlopen(Request& req) {
+void route_as_urlopen(Request& req, nb::handle given) {
   req.accept_encoding.clear();
   nb::object paths = verify_paths();
   req.ca_file = text_or_empty(qp::attr(paths, "cafile"), "ssl.get_default_verify_paths().cafile");
   req.ca_path = text_or_empty(qp::attr(paths, "capath"), "ssl.get_default_verify_paths().capath");
 
-  // Scheme, host and selector as urllib.request.Request reads them; its
+  // Scheme, host and selector as the opener's Request reads them; its
   // ValueError for a URL without a scheme goes on.
-  nb::object request = qp::call(qp::from_import("urllib.request", "Request"), {as_str(req.url)});
+#if PY_MAJOR_VERSION >= 3
+  (void)given;
+  nb::object request = qp::call(qp::from_import(kOpener, "Request"), {as_str(req.url)});
   nb::object scheme = qp::attr(request, "type");
   nb::object host = qp::attr(request, "host");
+#else
+  // The URL in the kind the caller gave it: httplib refuses in the kind of
+  // the text it holds.
+  nb::object request = qp::call(qp::from_import(kOpener, "Request"),
+                                {given ? nb::borrow(given) : nb::object(as_str(req.url))});
+  // urllib2's Request parses on demand (get_type: ValueError "unknown url
+  // type: <url>" without a scheme), and has no "Invalid IPv6 URL" check.
+  nb::object scheme = qp::call_method(request, "get_type");
+  nb::object host = qp::call_method(request, "get_host");
+#endif
   const std::string type = text_or_empty(scheme, "URL scheme");
   if (type != "http" && type != "https") raise_url_error("unknown url type: " + type);
   if (!qp::truth(host)) raise_url_error("no host given");
 
   // The opener's ProxyHandler: the entry of the request's own scheme.
   bool through_proxy = false;
-  nb::object proxy = proxy_for(qp::call(qp::from_import("urllib.request", "getproxies")), scheme);
+  nb::object proxy = proxy_for(qp::call(qp::from_import(kProxies, "getproxies")), scheme);
+  nb::object proxy_hostport;
   if (qp::truth(proxy) &&
-      !qp::truth(qp::call(qp::from_import("urllib.request", "proxy_bypass"), {host}))) {
-    nb::object parts = qp::call(qp::from_import("urllib.request", "_parse_proxy"), {proxy});
+      !qp::truth(qp::call(qp::from_import(kProxies, "proxy_bypass"), {host}))) {
+    nb::object parts = qp::call(qp::from_import(kOpener, "_parse_proxy"), {proxy});
     nb::object proxy_scheme = qp::item(parts, 0);
     if (proxy_scheme.is_none()) proxy_scheme = scheme;
     nb::object user = qp::item(parts, 1), password = qp::item(parts, 2);
-    nb::object unquote = qp::from_import("urllib.parse", "unquote");
-    const std::string hostport =
-        text_or_empty(qp::call(unquote, {qp::item(parts, 3)}), "proxy host");
+    nb::object unquote = qp::from_import(kQuoting, "unquote");
+    proxy_hostport = qp::call(unquote, {qp::item(parts, 3)});
+    const std::string hostport = text_or_empty(proxy_hostport, "proxy host");
     const std::string proxy_type = text_or_empty(proxy_scheme, "proxy scheme");
     if (type == "https" || proxy_type == "http") {
       req.proxy = "http://" + hostport;  // CONNECT for HTTPS
@@ -107,18 +137,54 @@ void route_as_urlopen(Request& req) {
   // for a control character or space; the server's name that cannot be put in IDNA
   // form (UnicodeError) when it is looked up directly.
   const bool absolute_target = through_proxy && type == "http";
+#if PY_MAJOR_VERSION >= 3
   if (!absolute_target) {
-    nb::object connection = qp::call(qp::from_import("http.client", "HTTPConnection"), {host});
+    nb::object connection = qp::call(qp::from_import(kClient, "HTTPConnection"), {host});
     // The resolver is given the name in IDNA form (UnicodeError for an
     // empty label), unless the proxy's tunnel takes it.
     if (!through_proxy) qp::call_method(qp::attr(connection, "host"), "encode", {nb::str("idna")});
   }
   nb::object target = qp::attr(request, absolute_target ? "full_url" : "selector");
+  // What http.client refuses in a request target.
+  auto refused = [](unsigned char c) { return c <= 0x20 || c == 0x7f; };
+#else
+  // httplib's HTTPConnection checks the host it connects to (the proxy's,
+  // through a proxy: nonnumeric port, control character), set_tunnel the
+  // port of the server behind the tunnel; it hands a byte str to the
+  // resolver as it stands (no IDNA form taken).  The request target is the
+  // Request's selector once set_proxy made it the full URL.
+  nb::object connection = qp::call(qp::from_import(kClient, "HTTPConnection"),
+                                   {through_proxy ? proxy_hostport : host});
+  if (through_proxy && type == "https") qp::call_method(connection, "set_tunnel", {host});
+  if (absolute_target) qp::call_method(request, "set_proxy", {proxy_hostport, scheme});
+  nb::object target = qp::call_method(request, "get_selector");
+  // httplib refuses any character outside 0x21..0x7e up to 0xff in a
+  // request target; in a unicode target it then fails to encode what lies
+  // above (UnicodeEncodeError, ASCII), before anything is sent.
+  if (PyUnicode_Check(target.ptr())) {
+    const Py_UNICODE* chars = PyUnicode_AS_UNICODE(target.ptr());
+    const Py_ssize_t size = PyUnicode_GET_SIZE(target.ptr());
+    bool ascii = true;
+    for (Py_ssize_t i = 0; i < size; ++i) {
+      const unsigned long c = chars[i];
+      ascii = ascii && c < 0x80;
+      if (c > 0x20 && (c < 0x7f || c > 0xff)) continue;
+      nb::object invalid_url = qp::from_import(kClient, "InvalidURL");
+      nb::object found = nb::steal(PyUnicode_FromUnicode(chars + i, 1));
+      if (!found) throw nb::python_error();
+      nb::str message = nb::str("URL can't contain control characters. {} (found at least {})")
+                            .format(nb::repr(target), nb::repr(found));
+      qp::raise_looked_up(invalid_url, nb::make_tuple(message), PyExc_ValueError, message);
+    }
+    if (!ascii) qp::call_method(target, "encode", {nb::str("ascii")});
+  }
+  auto refused = [](unsigned char c) { return c <= 0x20 || c >= 0x7f; };
+#endif
   const std::string target_text = text_or_empty(target, "request target");
   const std::string line = target_text.empty() ? std::string("/") : target_text;
   for (unsigned char c : line) {
-    if (c > 0x20 && c != 0x7f) continue;
-    nb::object invalid_url = qp::from_import("http.client", "InvalidURL");
+    if (!refused(c)) continue;
+    nb::object invalid_url = qp::from_import(kClient, "InvalidURL");
     nb::str message =
         nb::str("URL can't contain control characters. {} (found at least {})")
             .format(nb::repr(as_str(line)), nb::repr(as_str(std::string(1, (char)c))));
@@ -172,7 +238,7 @@ void route_as_requests(Request& req) {
   req.url = prepared;
   req.accept_encoding = "gzip, deflate";
   nb::object url = as_str(req.url);
-  nb::object parsed = qp::call(qp::from_import("urllib.parse", "urlparse"), {url});
+  nb::object parsed = qp::call(qp::from_import(kParse, "urlparse"), {url});
   const std::string scheme = text_or_empty(qp::attr(parsed, "scheme"), "URL scheme");
   nb::object hostname = qp::attr(parsed, "hostname");
 
@@ -195,14 +261,14 @@ void route_as_requests(Request& req) {
     }
     if (!bypass) {
       try {
-        bypass = qp::truth(qp::call(qp::from_import("urllib.request", "proxy_bypass"), {hostname}));
+        bypass = qp::truth(qp::call(qp::from_import(kProxies, "proxy_bypass"), {hostname}));
       } catch (nb::python_error& e) {
         if (!e.matches(PyExc_TypeError) && !e.matches(qp::from_import("socket", "gaierror").ptr()))
           throw;
       }
     }
     if (!bypass) {
-      nb::object proxies = qp::call(qp::from_import("urllib.request", "getproxies"));
+      nb::object proxies = qp::call(qp::from_import(kProxies, "getproxies"));
       nb::object proxy = proxy_for(proxies, nb::str(scheme.c_str()));
       if (proxy.is_none()) proxy = proxy_for(proxies, nb::str("all"));
       if (qp::truth(proxy)) {
@@ -248,27 +314,41 @@ std::string url_text(nb::handle url) {
 }
 
 nb::object headers_message(const Response& r) {
-  nb::object msg = qp::call(qp::attr(nb::module_::import_("http.client"), "HTTPMessage"));
+#if PY_MAJOR_VERSION >= 3
+  nb::object msg = qp::call(qp::from_import(kClient, "HTTPMessage"));
   nb::object add = qp::attr(msg, "add_header");
   for (const Field& f : r.headers)
     qp::call(add, {nb::str(f.first.data(), f.first.size()),
                    nb::steal(PyUnicode_DecodeLatin1(f.second.data(), (Py_ssize_t)f.second.size(),
                                                     nullptr))});
   return msg;
+#else
+  // httplib's HTTPMessage (a mimetools.Message) reads its header lines from
+  // a file, as byte str.
+  std::string block;
+  for (const Field& f : r.headers) block += f.first + ": " + f.second + "\r\n";
+  block += "\r\n";
+  nb::object lines = qp::call(qp::from_import("cStringIO", "StringIO"), {as_str(block)});
+  return qp::call(qp::from_import(kClient, "HTTPMessage"), {lines});
+#endif
 }
 
 void raise_url_error(const std::string& reason) {
-  nb::object url_error = qp::attr(nb::module_::import_("urllib.error"), "URLError");
+  nb::object url_error = qp::from_import(kErrors, "URLError");
+#if PY_MAJOR_VERSION >= 3
   nb::object text = nb::steal(PyUnicode_DecodeUTF8(reason.data(), (Py_ssize_t)reason.size(), "replace"));
+#else
+  nb::object text = as_str(reason);  // urllib2's reasons are byte str
+#endif
   qp::raise_looked_up(url_error, nb::make_tuple(text), PyExc_OSError,
                       nb::str("<urlopen error {}>").format(text));
 }
 
-nb::bytes urlopen_read(const std::string& url) {
+nb::bytes urlopen_read(const std::string& url, nb::handle given) {
   Request req;
   req.url = url;
   req.max_redirects = 10;
-  route_as_urlopen(req);
+  route_as_urlopen(req, given);
   Response r;
   try {
     r = perform_released(req);
@@ -276,12 +356,18 @@ nb::bytes urlopen_read(const std::string& url) {
     raise_url_error(e.what());
   }
   if (r.status < 200 || r.status > 299) {
-    nb::object http_error = qp::attr(nb::module_::import_("urllib.error"), "HTTPError");
+    nb::object http_error = qp::from_import(kErrors, "HTTPError");
     // The error's body stream is the interpreter's own (_io), whatever the host made of io.
     nb::object body = qp::call(qp::attr(nb::module_::import_("_io"), "BytesIO"),
                                {nb::bytes(r.body.data(), r.body.size())});
+#if PY_MAJOR_VERSION >= 3
     nb::object reason = nb::steal(PyUnicode_DecodeLatin1(r.reason.data(), (Py_ssize_t)r.reason.size(), nullptr));
     nb::object final_url = nb::steal(PyUnicode_DecodeUTF8(r.url.data(), (Py_ssize_t)r.url.size(), "replace"));
+#else
+    // urllib2 gives the reason phrase and the URL as byte str.
+    nb::object reason = as_str(r.reason);
+    nb::object final_url = as_str(r.url);
+#endif
     qp::raise_looked_up(http_error,
                         nb::make_tuple(final_url, r.status, reason, headers_message(r), body),
                         PyExc_OSError, nb::str("HTTP Error {}: {}").format(r.status, reason));

@@ -14,6 +14,11 @@
 //   try { qh::Response r = qh::perform_released(req); ... }
 //   catch (const qh::Error& e) { ...e.kind, e.what()... }
 //
+// On CPython 2 the same names are those of urllib2 (Request, HTTPError,
+// URLError, _parse_proxy), urllib (getproxies, proxy_bypass, unquote),
+// httplib (HTTPConnection, InvalidURL, HTTPMessage) and urlparse, and
+// the texts an error carries are byte str, as there.
+//
 // Modules that use these link the library quirova_http_py
 // (quirova_add_module(... LIBS quirova_http_py)), which brings the layer.
 #pragma once
@@ -54,7 +59,16 @@ namespace nb = nanobind;
 // character in the host (HTTPConnection's own checks), and UnicodeError for
 // a name with an empty label (its IDNA form, when looked up directly);
 // last InvalidURL for a control character or space in the request target.
-void route_as_urlopen(Request& req);
+//
+// `given`, when not null, is the URL object as the caller holds it: on
+// CPython 2 the opener is given that one, since httplib's refusals depend
+// on its kind (byte str: any byte outside 0x21..0x7e, shown as bytes;
+// unicode: a character up to U+00FF outside that range, shown as unicode,
+// then UnicodeEncodeError for one above).  CPython 3 reads `req.url`
+// alone.  CPython 2's opener also has no "Invalid IPv6 URL" check, says
+// "unknown url type: <url>" without quotes, and gives host names to the
+// resolver as they stand (no IDNA form).
+void route_as_urlopen(Request& req, nb::handle given = nb::handle());
 
 // The same for the requests library's rules (the CAE client):
 // - a URL requests refuses before sending raises ValueError with requests'
@@ -94,7 +108,8 @@ nb::object headers_message(const Response& r);
 // 200..299, urllib.error.URLError (reason: libcurl's text) when no reply
 // came, and for a URL the opener refuses its error (route_as_urlopen).
 // Redirects are followed, at most 10 as urllib does.
-nb::bytes urlopen_read(const std::string& url);
+// `given`: the URL object, as route_as_urlopen takes it.
+nb::bytes urlopen_read(const std::string& url, nb::handle given = nb::handle());
 
 // Raises urllib.error.URLError(reason) (throws nb::python_error).
 [[noreturn]] void raise_url_error(const std::string& reason);

@@ -14,12 +14,20 @@ nb::str format_url(const char* pattern, std::initializer_list<nb::handle> args) 
   nb::tuple values = nb::steal<nb::tuple>(PyTuple_New((Py_ssize_t)args.size()));
   Py_ssize_t i = 0;
   for (nb::handle h : args) PyTuple_SET_ITEM(values.ptr(), i++, nb::borrow(h).release().ptr());
+#if PY_MAJOR_VERSION >= 3
   PyObject* r = PyUnicode_Format(nb::str(pattern).ptr(), values.ptr());
+#else
+  // A plain literal's `%`: byte str when every value is one, unicode as
+  // soon as one value is (byte values then decoded as ASCII).
+  nb::object byte_pattern = nb::steal(PyString_FromString(pattern));
+  if (!byte_pattern) throw nb::python_error();
+  PyObject* r = PyString_Format(byte_pattern.ptr(), values.ptr());
+#endif
   if (!r) throw nb::python_error();
   return nb::steal<nb::str>(r);
 }
 
-nb::bytes get_body(nb::handle url) { return urlopen_read(url_text(url)); }
+nb::bytes get_body(nb::handle url) { return urlopen_read(url_text(url), url); }
 
 nb::object json_or_empty_list(nb::handle body) {
   nb::object loads = qp::attr(nb::module_::import_("json"), "loads");

@@ -14,7 +14,10 @@ namespace quirova::http {
 namespace nb = nanobind;
 
 // pattern % (args...), the interpreter's own formatting: each value's
-// text form inserted verbatim, nothing escaped.
+// text form inserted verbatim, nothing escaped.  On CPython 2 `pattern`
+// is a plain literal's byte str, so the result is a byte str when every
+// value is one, unicode otherwise (the object is then no unicode though
+// typed nb::str: pass it on as a handle).
 nb::str format_url(const char* pattern, std::initializer_list<nb::handle> args);
 
 // The whole body of a GET of `url` (a str) as bytes; HTTPError / URLError

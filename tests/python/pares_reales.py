@@ -1,3 +1,4 @@
+# -*- coding: utf-8 -*-
 """Real server software on loopback for the network modules' tests: a
 private certificate authority made with the openssl command, nginx as the web
 server (plain HTTP, HTTPS with good and bad certificates, compressed
@@ -22,8 +23,14 @@ call.  Both logs are written by the servers themselves, so before reading
 them a marker request is sent to each (directly to nginx, and through
 tinyproxy): a server handles its requests in order, so once the marker is in
 its log, every earlier request is too.
+
+The module runs on CPython 3 (tests/python) and on the host's CPython 2.7
+(tests/py27) alike.
 """
+import contextlib
+import errno
 import gzip
+import io
 import itertools
 import json
 import os
@@ -37,6 +44,10 @@ import time
 import zlib
 
 import pytest
+
+# What CPython 2.7 lacks, or names otherwise.
+monotonic = getattr(time, "monotonic", time.time)
+ERRORES_SO = (OSError, IOError, socket.error)
 
 NGINX = "/usr/sbin/nginx"
 TINYPROXY = "/usr/bin/tinyproxy"
@@ -54,10 +65,10 @@ RESPUESTAS = {
     RUTA_VERSION: json.dumps({"esVersionActual": False, "urlVersionActual": URL_DESCARGA}),
     "/esLaVersionActual/acme/1.0": "True",
     "/versionBD/acme/2024.1": "True",
-    "/acme/materiales": json.dumps([{"pk": 1, "fields": {"nombre": "ladrillo perforado"}},
-                                    {"pk": 2, "fields": {"nombre": "hormigón armado"}}],
+    "/acme/materiales": json.dumps([{"pk": 1, "fields": {"nombre": u"ladrillo perforado"}},
+                                    {"pk": 2, "fields": {"nombre": u"hormigón armado"}}],
                                    ensure_ascii=False),
-    "/datos": json.dumps({"elementos": [1, 2, 3], "catalogo": "año 2024"}, ensure_ascii=False),
+    "/datos": json.dumps({"elementos": [1, 2, 3], "catalogo": u"año 2024"}, ensure_ascii=False),
     "/o/token/": json.dumps({"access_token": "tk-nginx-123", "token_type": "Bearer",
                              "expires_in": 36000}),
     "/o/introspect/": json.dumps({"active": True, "username": "ana", "scope": "read write"}),
@@ -91,31 +102,53 @@ def entorno_programa(**extra):
     return env
 
 
+def _subproceso(args, env):
+    """Runs a program to its end: (return code, stdout, stderr) as text."""
+    proc = subprocess.Popen(args, stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env)
+    salida, errores = proc.communicate()
+    return proc.returncode, salida.decode("utf-8", "replace"), errores.decode("utf-8", "replace")
+
+
+def _gzip(datos):
+    caja = io.BytesIO()
+    with gzip.GzipFile(fileobj=caja, mode="wb") as f:
+        f.write(datos)
+    return caja.getvalue()
+
+
+def _crea_carpeta(ruta):
+    try:
+        os.makedirs(ruta)
+    except OSError as e:
+        if e.errno != errno.EEXIST:
+            raise
+
+
 def puerto_libre():
     """A loopback port nothing listens on now."""
-    with socket.socket() as s:
+    with contextlib.closing(socket.socket()) as s:
         s.bind(("127.0.0.1", 0))
         return s.getsockname()[1]
 
 
 def _acepta(puerto):
     try:
-        with socket.create_connection(("127.0.0.1", puerto), timeout=1):
+        with contextlib.closing(socket.create_connection(("127.0.0.1", puerto), timeout=1)):
             return True
-    except OSError:
+    except ERRORES_SO:
         return False
 
 
 def _espera_puertos(proceso, puertos, diagnostico):
     """Waits until every port accepts a connection; fails with the server's
     own messages when it exits or does not get there in time."""
-    limite = time.monotonic() + ESPERA_ARRANQUE
+    limite = monotonic() + ESPERA_ARRANQUE
     pendientes = list(puertos)
     while pendientes:
         if proceso.poll() is not None:
             pytest.fail("the server exited with status %s at start-up:\n%s"
                         % (proceso.returncode, diagnostico()), pytrace=False)
-        if time.monotonic() > limite:
+        if monotonic() > limite:
             proceso.kill()
             proceso.wait()
             pytest.fail("the server did not accept connections on ports %s:\n%s"
@@ -129,9 +162,10 @@ def _espera_puertos(proceso, puertos, diagnostico):
 def _termina(proceso):
     if proceso.poll() is None:
         proceso.terminate()
-        try:
-            proceso.wait(10)
-        except subprocess.TimeoutExpired:
+        limite = monotonic() + 10
+        while proceso.poll() is None and monotonic() < limite:
+            time.sleep(0.02)
+        if proceso.poll() is None:
             proceso.kill()
             proceso.wait()
 
@@ -140,20 +174,20 @@ def _lee(ruta):
     try:
         with open(ruta, "rb") as f:
             return f.read().decode("utf-8", "replace")
-    except OSError as e:
+    except ERRORES_SO as e:
         return "(%s)" % e
 
 
 def _pide(puerto, peticion):
     """Sends one raw HTTP/1.0 request to a loopback port and reads the reply
     to its end."""
-    with socket.create_connection(("127.0.0.1", puerto), timeout=10) as s:
+    with contextlib.closing(socket.create_connection(("127.0.0.1", puerto), timeout=10)) as s:
         s.sendall(peticion.encode("ascii"))
         while s.recv(65536):
             pass
 
 
-class _Registro:
+class _Registro(object):
     """New lines of a log file that a server appends to."""
 
     def __init__(self, ruta):
@@ -167,17 +201,20 @@ class _Registro:
             with open(self.ruta, "rb") as f:
                 f.seek(self.posicion)
                 datos = f.read()
-        except FileNotFoundError:
-            return
+        except ERRORES_SO as e:
+            if e.errno == errno.ENOENT:
+                return
+            raise
         self.posicion += len(datos)
-        *completas, self.pendiente = (self.pendiente + datos).split(b"\n")
-        self.cola += completas
+        lineas = (self.pendiente + datos).split(b"\n")
+        self.pendiente = lineas.pop()
+        self.cola += lineas
 
     def hasta(self, contiene, que):
         """Lines up to the first one holding `contiene` (bytes), which is
         left out; fails after a few seconds without it."""
         vistas = []
-        limite = time.monotonic() + 10
+        limite = monotonic() + 10
         while True:
             self._lee()
             while self.cola:
@@ -185,7 +222,7 @@ class _Registro:
                 if contiene in linea:
                     return vistas
                 vistas.append(linea)
-            if time.monotonic() > limite:
+            if monotonic() > limite:
                 pytest.fail("the marker request never reached the %s log (%s)"
                             % (que, self.ruta), pytrace=False)
             time.sleep(0.005)
@@ -194,7 +231,7 @@ class _Registro:
 # --------------------------------------------------------------------------
 # Certificates
 
-class Autoridad:
+class Autoridad(object):
     """A private CA and server certificates signed by it, made with the
     openssl command in `carpeta`:
 
@@ -270,14 +307,13 @@ subjectAltName = $ENV::NOMBRES_SERVIDOR
                                         "DNS:otro.quirova.invalid", desde, hasta),
         }
 
-    def _openssl(self, *args, env=None):
-        proc = subprocess.run((OPENSSL,) + args + (() if args[0] == "rehash"
-                                                   else ("-config", self.config)),
-                              capture_output=True, text=True,
-                              env=entorno_programa(**dict({"NOMBRES_SERVIDOR": "DNS:localhost"},
-                                                          **(env or {}))))
-        if proc.returncode != 0 or (args[0] == "rehash" and "warning" in proc.stderr.lower()):
-            pytest.fail("openssl %s failed:\n%s%s" % (" ".join(args), proc.stdout, proc.stderr),
+    def _openssl(self, *args, **opciones):
+        env = opciones.get("env")
+        codigo, salida, errores = _subproceso(
+            (OPENSSL,) + args + (() if args[0] == "rehash" else ("-config", self.config)),
+            entorno_programa(**dict({"NOMBRES_SERVIDOR": "DNS:localhost"}, **(env or {}))))
+        if codigo != 0 or (args[0] == "rehash" and "warning" in errores.lower()):
+            pytest.fail("openssl %s failed:\n%s%s" % (" ".join(args), salida, errores),
                         pytrace=False)
 
     def _servidor(self, nombre, cn, nombres, desde, hasta):
@@ -296,7 +332,7 @@ subjectAltName = $ENV::NOMBRES_SERVIDOR
 # --------------------------------------------------------------------------
 # nginx
 
-class Peticion:
+class Peticion(object):
     """One request in nginx's access log."""
 
     def __init__(self, campos):
@@ -315,7 +351,7 @@ class Peticion:
         return "<%s UA=%r AE=%r via=%r>" % (self.linea, self.agente, self.codificacion, self.via)
 
 
-class Nginx:
+class Nginx(object):
     """nginx (master_process off, daemon off) with one server block per role
     in PUERTOS_HTTP and PUERTOS_HTTPS, each on its own loopback port.  The
     access log holds, per request, the port, the request line, User-Agent,
@@ -324,7 +360,7 @@ class Nginx:
     def __init__(self, carpeta, autoridad):
         self.carpeta = carpeta = str(carpeta)
         for d in ("tmp", "logs", "gz", "deflate"):
-            os.makedirs(os.path.join(carpeta, d), exist_ok=True)
+            _crea_carpeta(os.path.join(carpeta, d))
         self.puertos = {nombre: puerto_libre() for nombre in PUERTOS_HTTP + PUERTOS_HTTPS}
         self._nombres = {p: n for n, p in self.puertos.items()}
         self._escribe_ficheros()
@@ -335,20 +371,20 @@ class Nginx:
         self.error_log = os.path.join(carpeta, "logs", "error.log")
         self.access_log = os.path.join(carpeta, "logs", "access.log")
         # nginx checks its configuration before serving: a bad one is told here.
-        prueba = subprocess.run([NGINX, "-t", "-p", carpeta + "/", "-c", self.config],
-                                capture_output=True, text=True, env=entorno_programa())
-        if prueba.returncode != 0:
-            pytest.fail("nginx refused its configuration:\n" + prueba.stderr, pytrace=False)
-        with open(self.salida, "wb") as salida:
+        codigo, _, errores = _subproceso([NGINX, "-t", "-p", carpeta + "/", "-c", self.config],
+                                         entorno_programa())
+        if codigo != 0:
+            pytest.fail("nginx refused its configuration:\n" + errores, pytrace=False)
+        with open(self.salida, "wb") as salida, open(os.devnull, "rb") as nada:
             self.proceso = subprocess.Popen(
                 [NGINX, "-p", carpeta + "/", "-c", self.config], env=entorno_programa(),
-                stdin=subprocess.DEVNULL, stdout=salida, stderr=subprocess.STDOUT)
+                stdin=nada, stdout=salida, stderr=subprocess.STDOUT)
         _espera_puertos(self.proceso, list(self.puertos.values()), self._diagnostico)
         self._registro = _Registro(self.access_log)
         self._marcas = itertools.count()
         try:
             self.peticiones()  # nginx itself answers (not a program that took its port)
-        except (OSError, pytest.fail.Exception) as e:
+        except ERRORES_SO + (pytest.fail.Exception,) as e:
             self.para()
             pytest.fail("nginx did not answer a first request (%s):\n%s"
                         % (e, self._diagnostico()), pytrace=False)
@@ -363,22 +399,24 @@ class Nginx:
         for ruta, cuerpo in RESPUESTAS.items():
             if ruta.endswith("/"):
                 continue  # a folder, not a file: POST-only targets
-            datos = cuerpo.encode("utf-8")
-            for sub, contenido, sufijo in (("gz", gzip.compress(datos), ".gz"),
+            datos = cuerpo if isinstance(cuerpo, bytes) else cuerpo.encode("utf-8")
+            for sub, contenido, sufijo in (("gz", _gzip(datos), ".gz"),
                                            ("deflate", zlib.compress(datos), "")):
                 destino = os.path.join(self.carpeta, sub, ruta.lstrip("/") + sufijo)
-                os.makedirs(os.path.dirname(destino), exist_ok=True)
+                _crea_carpeta(os.path.dirname(destino))
                 with open(destino, "wb") as f:
                     f.write(contenido)
 
     def _config(self, autoridad):
         p = self.carpeta
         rutas = os.path.join(p, "rutas.conf")
-        with open(rutas, "w", encoding="utf-8") as f:
+        with io.open(rutas, "w", encoding="utf-8") as f:
             for ruta, cuerpo in RESPUESTAS.items():
+                if isinstance(cuerpo, bytes):
+                    cuerpo = cuerpo.decode("utf-8")
                 assert "'" not in cuerpo and "$" not in cuerpo and "\\" not in cuerpo
-                f.write("location = %s { return 200 '%s'; }\n" % (ruta, cuerpo))
-            f.write("location / { return 404 '%s'; }\n" % NO_ENCONTRADO)
+                f.write(u"location = %s { return 200 '%s'; }\n" % (ruta, cuerpo))
+            f.write(u"location / { return 404 '%s'; }\n" % NO_ENCONTRADO)
         servidores = []
         for nombre in ("http", "http_otro"):
             servidores.append("listen 127.0.0.1:%d; include %s;" % (self.puertos[nombre], rutas))
@@ -448,7 +486,18 @@ http {{
 # --------------------------------------------------------------------------
 # tinyproxy
 
-class Tinyproxy:
+def _procesos_tinyproxy():
+    """Before 1.11 (Debian 11's 1.10) tinyproxy serves from a pool of
+    processes that its configuration must size; 1.11 has threads and no
+    such settings."""
+    _, salida, errores = _subproceso([TINYPROXY, "-v"], entorno_programa())
+    version = (salida + errores).split()[-1].split(".")
+    if tuple(int(n) for n in version[:2] if n.isdigit()) < (1, 11):
+        return "StartServers 4\nMinSpareServers 2\nMaxSpareServers 16\n"
+    return ""
+
+
+class Tinyproxy(object):
     """tinyproxy in the foreground with its own configuration, listening on a
     loopback port; every request it takes is logged (request line, CONNECT
     host:port included).  As root it runs as nobody/nogroup, so its folder
@@ -473,13 +522,14 @@ class Tinyproxy:
             usuario = "User nobody\nGroup %s\n" % nombre_grupo
         self.config = os.path.join(self.carpeta, "tinyproxy.conf")
         with open(self.config, "w") as f:
-            f.write(usuario + "Port %d\nListen 127.0.0.1\nTimeout 120\nMaxClients 64\n"
+            f.write(usuario + _procesos_tinyproxy() +
+                    "Port %d\nListen 127.0.0.1\nTimeout 120\nMaxClients 64\n"
                     "LogFile \"%s\"\nLogLevel Info\nPidFile \"%s/tinyproxy.pid\"\n"
                     "Allow 127.0.0.1\n" % (self.puerto, self.log, self.carpeta))
         self.salida = os.path.join(self.carpeta, "salida.txt")
-        with open(self.salida, "wb") as salida:
+        with open(self.salida, "wb") as salida, open(os.devnull, "rb") as nada:
             self.proceso = subprocess.Popen([TINYPROXY, "-d", "-c", self.config],
-                                            env=entorno_programa(), stdin=subprocess.DEVNULL,
+                                            env=entorno_programa(), stdin=nada,
                                             stdout=salida, stderr=subprocess.STDOUT)
         _espera_puertos(self.proceso, [self.puerto], self._diagnostico)
         self._registro = _Registro(self.log)
@@ -537,18 +587,18 @@ def nombres_invalidos():
     the cases that send a request to one ask the resolver.  When it
     resolves such a name, or takes seconds to refuse it (no reachable name
     server), those cases are skipped with the reason."""
-    inicio = time.monotonic()
+    inicio = monotonic()
     try:
-        socket.getaddrinfo("sonda.quirova.invalid", 80, type=socket.SOCK_STREAM)
+        socket.getaddrinfo("sonda.quirova.invalid", 80, 0, socket.SOCK_STREAM)
     except socket.gaierror:
-        tarda = time.monotonic() - inicio
+        tarda = monotonic() - inicio
         if tarda > 2.0:
             return "the system resolver took %.1f s to refuse a .invalid name" % tarda
         return None
     return "the system resolver resolves names under .invalid"
 
 
-class Entorno:
+class Entorno(object):
     def __init__(self, monkeypatch):
         self._mp = monkeypatch
 
