@@ -20,14 +20,24 @@ step; a section whose builder the module does not have yet fails under
 its guard on both sides alike, with logging switched off).  Before timing,
 both writers fill a recording document and their calls are compared, so
 the two do the same work.  The module should take at most as long as the
-baseline (ratio <= 1.00)."""
-import builtins
+baseline (ratio <= 1.00).
+
+Runs on CPython 2.7 as well as 3; on 2.7 the baseline is that
+interpreter's plain Python, and the calls of the two writers are compared
+by value (a byte text and a Unicode text of the same ASCII characters are
+equal there)."""
+from __future__ import print_function
+
 import copy
 import logging
 import os
 import sys
-import time
 import timeit
+
+try:
+    import builtins
+except ImportError:  # CPython 2
+    import __builtin__ as builtins
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(ROOT, "host"))
@@ -53,6 +63,9 @@ from moduloXML.funcionesXML import (calculoCompacidad,  # noqa: E402
                                     calculoVolumenEspacioHabitable, getValorVariable)
 
 from Quirova import emisorInforme as modulo  # noqa: E402
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import benchlib  # noqa: E402  (processor time and autorange on both interpreters)
 
 N_OPACOS, N_HUECOS, N_PUENTES = 10000, 2000, 500
 # Generators per service, cooling towers, fans and pumps, lighting systems, zones.
@@ -104,7 +117,8 @@ for _m in METODOS:
 
 
 # ---------------------------------------------------------------------------
-# The baseline: the same writer in plain Python.
+# BASELINE: the same writer in plain Python (not the add-on), down to
+# END OF BASELINE.
 
 # The module's values, under the module's names.
 valorVacio = VACIO
@@ -121,7 +135,15 @@ def getModoObtencion(modoObtencionVOKA=""):
     return "PorDefecto"
 
 
+try:
+    _UNICODE = unicode  # noqa: F821  (CPython 2)
+except NameError:
+    _UNICODE = str
+
+
 def _texto(v):
+    if isinstance(v, _UNICODE):
+        return v
     return v.decode("cp1252") if isinstance(v, bytes) else str(v)
 
 
@@ -656,6 +678,8 @@ def emisorInforme(filename="", objEdificio=None, datosAdmin=[], listadoConjuntos
         logging.warning("Exception", exc_info=True)
     return xml
 
+# END OF BASELINE
+
 
 # ---------------------------------------------------------------------------
 
@@ -714,8 +738,9 @@ def _best_pair(a, b, repeat=9):
     """Best CPU time per call of a and of b, their runs interleaved so that
     a busy machine slows both alike."""
     # CPU time of this process: other work on a shared machine counts less.
-    ta, tb = timeit.Timer(a, timer=time.process_time), timeit.Timer(b, timer=time.process_time)
-    number = max(ta.autorange()[0], tb.autorange()[0])
+    ta = timeit.Timer(a, timer=benchlib.process_time)
+    tb = timeit.Timer(b, timer=benchlib.process_time)
+    number = max(benchlib.autorange(ta)[0], benchlib.autorange(tb)[0])
     best_a = best_b = float("inf")
     for _ in range(repeat):
         best_a = min(best_a, ta.timeit(number) / number)
@@ -737,7 +762,6 @@ def _fila(nombre, caso, t_py, t_mod, linea):
     """One row of the table of make bench (bench/README.md), or `linea` of
     this script's own listing when run alone."""
     if _protocolo():
-        import benchlib
         benchlib.row("emisorInforme." + nombre, caso, t_mod, t_py, 1)
     else:
         print(linea)

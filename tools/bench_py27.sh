@@ -12,8 +12,8 @@
 #
 # The packages (python2.7, pybind11, numpy, wxPython, Xvfb, ...) are those
 # tools/prueba_py27.sh installs: `make test-py27` once makes them.  The
-# scripts of the writer, the element database and the network client are
-# left out: they are not written for CPython 2 yet.
+# scripts of the element database and the network client are left out:
+# they are not written for CPython 2 yet.
 set -eu
 
 cache=/var/cache/quirova
@@ -37,4 +37,4 @@ make install PYTHON=/usr/bin/python2.7 PREFIX="$modulos" BUILD="$cache/build" JO
 echo "== bench/run.py on $(python2.7 -V 2>&1), pybind11 $(python2.7 -c 'import pybind11; print(pybind11.__version__)'), $(nproc) cores" >&2
 QUIROVA_STAGE="$modulos" QUIROVA_SHARED=/quirova/shared \
   xvfb-run -a -n "$XVFB_FIRST" -s "-screen 0 1280x1024x24 -noreset" \
-  python2.7 bench/run.py --skip almacen --skip caes --skip emisor "$@"
+  python2.7 bench/run.py --skip almacen --skip caes "$@"
