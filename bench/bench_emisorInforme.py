@@ -152,6 +152,21 @@ def _fecha(partes):
     return u"%s/%s/%s" % (_texto(d), _texto(m), _texto(a))
 
 
+# The generation and visit dates are joined as plain text: on CPython 2 a
+# text part is kept as it is and any other part becomes byte text, so the
+# date is byte text unless a part is Unicode.
+if _UNICODE is str:
+    _texto_plano = _texto
+else:
+    def _texto_plano(v):
+        return v if isinstance(v, basestring) else str(v)  # noqa: F821  (CPython 2)
+
+
+def _fecha_plana(partes):
+    d, m, a = partes
+    return "/".join((_texto_plano(d), _texto_plano(m), _texto_plano(a)))
+
+
 def getDatosDelCertificador(xml, datosAdmin=[], fechaElaboracionCertificado=""):
     loc = Localizacion()
     xml.DatosDelCertificador(
@@ -270,7 +285,8 @@ def getPruebasComprobacionesInspecciones(xml, configuracionInforme=[]):
     datos = configuracionInforme[3]
     try:
         visita = configuracionInforme[6]
-        fecha = u"/".join(_texto(visita[i]) for i in range(3))
+        fecha = "/".join([_texto_plano(visita[0]), _texto_plano(visita[1]),
+                          _texto_plano(visita[2])])
     except Exception:
         fecha = "-"
     xml.PruebasComprobacionesInspecciones(FechaVisita=fecha, Datos=datos)
@@ -278,7 +294,7 @@ def getPruebasComprobacionesInspecciones(xml, configuracionInforme=[]):
 
 def getDatosPersonalizados(xml):
     xml.DatosPersonalizados(Aplicacion="VOKA",
-                            FechaGeneracion=_fecha(getFechaActualConFormatoAdecuado()))
+                            FechaGeneracion=_fecha_plana(getFechaActualConFormatoAdecuado()))
 
 
 _PERFILES = dict((u"Intensidad %s - %s" % (n, h), u"noresidencial-%s-%s" % (h, n.lower()))

@@ -131,7 +131,7 @@ nb::bytes read_file(nb::handle path, const char* what) {
 }
 
 void write_file_atomically(nb::handle path, nb::bytes data) {
-  nb::module_ os = nb::module_::import_("os");
+  nb::object os = qp::import_module("os");
   nb::object ospath = qp::attr(os, "path");
   nb::object real = qp::call_method(ospath, "realpath", {file_path(path, "the file to write")});
   nb::object target = file_path(real, "the real path of the file to write");
@@ -178,7 +178,7 @@ void write_file_atomically(nb::handle path, nb::bytes data) {
   try {
     if (!mode.is_none())
       qp::call_method(os, "fchmod",
-                      {fd, qp::call_method(nb::module_::import_("stat"), "S_IMODE", {mode})});
+                      {fd, qp::call_method(qp::import_module("stat"), "S_IMODE", {mode})});
     nb::object view = qp::call(qp::builtin("memoryview"), {data});
     const size_t total = nb::len(data);
     size_t done = 0;

@@ -25,7 +25,7 @@ constexpr const char* kByteFallback = "quirova.byte-fallback";
 #if PY_MAJOR_VERSION >= 3
 // (CPython 2 keeps its byte strings as they are: no codec takes part.)
 void register_byte_fallback() {
-  nb::object codecs = nb::module_::import_("codecs");
+  nb::object codecs = qp::import_module("codecs");
   try {
     qp::call_method(codecs, "lookup_error", {nb::str(kByteFallback)});
     return;
@@ -95,7 +95,7 @@ void register_byte_fallback() {
 // unpickler's); on CPython 2 the C unpickler (cPickle) has its own class,
 // which is the one its loads raise.
 nb::object unpickling_error() {
-  return qp::attr(nb::module_::import_(PY_MAJOR_VERSION >= 3 ? "pickle" : "cPickle"), "UnpicklingError");
+  return qp::attr(qp::import_module(PY_MAJOR_VERSION >= 3 ? "pickle" : "cPickle"), "UnpicklingError");
 }
 
 [[noreturn]] void refuse(nb::handle module, nb::handle name) {
@@ -165,8 +165,8 @@ nb::object find_global(nb::handle self, nb::handle module, nb::handle name, cons
                        bool plain_only) {
 #if PY_MAJOR_VERSION >= 3
   if (is(module, "datetime") && (is(name, "date") || is(name, "time") || is(name, "datetime")))
-    return state_restoring(qp::attr(nb::module_::import_("datetime"), name), encoding);
-  nb::object base = qp::attr(nb::module_::import_("pickle"), "Unpickler");
+    return state_restoring(qp::attr(qp::import_module("datetime"), name), encoding);
+  nb::object base = qp::attr(qp::import_module("pickle"), "Unpickler");
   if (!plain_only) return qp::call_method(base, "find_class", {self, module, name});
 #else
   // CPython 2 reads its own byte strings as they are: a date's state needs
@@ -176,15 +176,15 @@ nb::object find_global(nb::handle self, nb::handle module, nb::handle name, cons
   (void)encoding;
   (void)plain_only;
   if (is(module, "datetime") && (is(name, "date") || is(name, "time") || is(name, "datetime")))
-    return qp::attr(nb::module_::import_("datetime"), name);
+    return qp::attr(qp::import_module("datetime"), name);
 #endif
   const bool builtins = is(module, "builtins") || is(module, "__builtin__");
   if (builtins && (is(name, "set") || is(name, "frozenset") || is(name, "complex")))
-    return qp::attr(nb::module_::import_(PY_MAJOR_VERSION >= 3 ? "builtins" : "__builtin__"), name);
+    return qp::attr(qp::import_module(PY_MAJOR_VERSION >= 3 ? "builtins" : "__builtin__"), name);
   // (CPython 2's datetime has no timezone: a file naming it is refused.)
   if (is(module, "datetime") && (is(name, "timedelta") || (PY_MAJOR_VERSION >= 3 && is(name, "timezone"))))
-    return qp::attr(nb::module_::import_("datetime"), name);
-  if (is(module, "decimal") && is(name, "Decimal")) return qp::attr(nb::module_::import_("decimal"), name);
+    return qp::attr(qp::import_module("datetime"), name);
+  if (is(module, "decimal") && is(name, "Decimal")) return qp::attr(qp::import_module("decimal"), name);
   if (builtins && is(name, "bytes")) {
     // Protocols 0-2 write b"" as bytes().
     nb::object mod = nb::borrow(module), nm = nb::borrow(name);
@@ -218,8 +218,8 @@ nb::tuple unpickle_n(nb::handle raw, size_t count, const PickleReading& how) {
   // CPython 2 reads the files of its own pickle (protocols 0 to 2) with its
   // C unpickler, byte strings as byte strings; the plain reading gives it a
   // find_global that accepts plain data only.
-  nb::object cpickle = nb::module_::import_("cPickle");
-  nb::object stream = qp::call_method(nb::module_::import_("cStringIO"), "StringIO", {raw});
+  nb::object cpickle = qp::import_module("cPickle");
+  nb::object stream = qp::call_method(qp::import_module("cStringIO"), "StringIO", {raw});
   nb::object reader = qp::call_method(cpickle, "Unpickler", {stream});
   if (how.plain_data_only) {
     const std::string encoding = how.encoding;
@@ -237,8 +237,8 @@ nb::tuple unpickle_n(nb::handle raw, size_t count, const PickleReading& how) {
   }
   return out;
 #else
-  nb::object io = nb::module_::import_("io");
-  nb::object pickle = nb::module_::import_("pickle");
+  nb::object io = qp::import_module("io");
+  nb::object pickle = qp::import_module("pickle");
   // A buffered stream lets the unpickler take whole chunks (peek) instead
   // of calling readline for every line of a text-protocol pickle.
   nb::object bytes_io = qp::call_method(io, "BytesIO", {raw});

@@ -86,7 +86,7 @@ class Informe {
 
  private:
   void avisa() {
-    nb::object logging = nb::module_::import_("logging");
+    nb::object logging = qp::import_module("logging");
     qp::call(qp::attr(logging, "warning"), {qp::text("Exception")}, {{"exc_info", nb::bool_(true)}});
   }
   void anota(qp::Literal mensaje) {

@@ -45,10 +45,13 @@ void getMedidasMejora(nb::handle xml, nb::handle listadoConjuntosMMUsuario,
 
     // 2. The rating letters of the new building: a key only when rated,
     // lighting only when the new building is not housing, the global letter
-    // always ("A" when not rated).
+    // always ("A" when not rated).  The dictionaries' keys are made with
+    // qp::text, byte text on CPython 2 as a dict display's keys are there.
     nb::dict calDemanda;
-    if (calificada("ddaBrutaCal_nota")) calDemanda["Calefaccion"] = nueva("ddaBrutaCal_nota");
-    if (calificada("ddaBrutaRef_nota")) calDemanda["Refrigeracion"] = nueva("ddaBrutaRef_nota");
+    if (calificada("ddaBrutaCal_nota"))
+      calDemanda[qp::text("Calefaccion")] = nueva("ddaBrutaCal_nota");
+    if (calificada("ddaBrutaRef_nota"))
+      calDemanda[qp::text("Refrigeracion")] = nueva("ddaBrutaRef_nota");
     auto letras = [&](const Indicador& notas) {
       nb::dict d;
       for (int i = 0; i < 4; ++i) {
@@ -56,9 +59,9 @@ void getMedidasMejora(nb::handle xml, nb::handle listadoConjuntosMMUsuario,
         if (calificada(notas.servicios[i])) d[qp::text(kServicios[i])] = nueva(notas.servicios[i]);
       }
       if (calificada(notas.total))
-        d["Global"] = nueva(notas.total);
+        d[qp::text("Global")] = nueva(notas.total);
       else
-        d["Global"] = qp::text("A");
+        d[qp::text("Global")] = qp::text("A");
       return d;
     };
     nb::dict calPrimaria = letras(kNotasPrimaria);
@@ -67,19 +70,20 @@ void getMedidasMejora(nb::handle xml, nb::handle listadoConjuntosMMUsuario,
     // 3. The element; its values are evaluated in keyword order.
     auto demanda = [&]() {
       nb::dict d;
-      d["Global"] = dos_decimales(globalNueva);
-      d["GlobalDiferenciaSituacionInicial"] = dos_decimales(subtract(globalInicial, globalNueva));
-      d["Calefaccion"] = dos_decimales(nueva("ddaBrutaCal"));
-      d["Refrigeracion"] = dos_decimales(nueva("ddaBrutaRef"));
+      d[qp::text("Global")] = dos_decimales(globalNueva);
+      d[qp::text("GlobalDiferenciaSituacionInicial")] =
+          dos_decimales(subtract(globalInicial, globalNueva));
+      d[qp::text("Calefaccion")] = dos_decimales(nueva("ddaBrutaCal"));
+      d[qp::text("Refrigeracion")] = dos_decimales(nueva("ddaBrutaRef"));
       return d;
     };
     auto energiaFinal = [&]() {
       nb::dict d;
-      d["Global"] = dos_decimales(nueva("enFinalMostrar"));
-      d["Calefaccion"] = dos_decimales(nueva("enFinalCal"));
-      d["Refrigeracion"] = dos_decimales(nueva("enFinalRef"));
-      d["ACS"] = dos_decimales(nueva("enFinalACS"));
-      d["Iluminacion"] = dos_decimales(nueva("enFinalIlum"));
+      d[qp::text("Global")] = dos_decimales(nueva("enFinalMostrar"));
+      d[qp::text("Calefaccion")] = dos_decimales(nueva("enFinalCal"));
+      d[qp::text("Refrigeracion")] = dos_decimales(nueva("enFinalRef"));
+      d[qp::text("ACS")] = dos_decimales(nueva("enFinalACS"));
+      d[qp::text("Iluminacion")] = dos_decimales(nueva("enFinalIlum"));
       return d;
     };
     // The global value, its improvement on the building as it is (initial
@@ -87,8 +91,8 @@ void getMedidasMejora(nb::handle xml, nb::handle listadoConjuntosMMUsuario,
     auto conDiferencia = [&](const Indicador& valores) {
       nb::dict d;
       nb::object total = nueva(valores.total);
-      d["Global"] = dos_decimales(total);
-      d["GlobalDiferenciaSituacionInicial"] =
+      d[qp::text("Global")] = dos_decimales(total);
+      d[qp::text("GlobalDiferenciaSituacionInicial")] =
           dos_decimales(subtract(qp::attr(iniciales, valores.total), total));
       for (int i = 0; i < 4; ++i)
         d[qp::text(kServicios[i])] = dos_decimales(nueva(valores.servicios[i]));

@@ -9,7 +9,7 @@ nb::object make_class(const char* name, nb::handle bases, nb::dict body, const c
 #if PY_MAJOR_VERSION >= 3
   // What types.new_class does: resolve __mro_entries__, pick the metaclass
   // and let it prepare the namespace.
-  nb::module_ types = nb::module_::import_("types");
+  nb::object types = import_module("types");
   nb::object resolved = call_method(types, "resolve_bases", {bases});
   nb::object prepared = call_method(types, "prepare_class", {nb::str(name), resolved});
   nb::object meta = item(prepared, 0);

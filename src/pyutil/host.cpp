@@ -229,6 +229,12 @@ nb::object plain_text(std::string_view s) {
   return nb::steal(r);
 }
 
+nb::object import_module(const char* module) {
+  PyObject* m = PyImport_ImportModule(module);
+  if (!m) throw nb::python_error();
+  return nb::steal(m);
+}
+
 nb::object from_import(const char* module, const char* name) {
 #if PY_MAJOR_VERSION >= 3
   nb::str key(name);
@@ -236,26 +242,31 @@ nb::object from_import(const char* module, const char* name) {
   nb::object key = nb::steal(PyString_FromString(name));  // names are byte text
   if (!key.ptr()) throw nb::python_error();
 #endif
-  nb::object fromlist = nb::steal(PyTuple_Pack(1, key.ptr()));
-  if (!fromlist.ptr()) throw nb::python_error();
-  PyObject* mod = PyImport_ImportModuleLevel(const_cast<char*>(module), nullptr, nullptr,
-                                             fromlist.ptr(), 0);
-  if (!mod) throw nb::python_error();
-  nb::object m = nb::steal(mod);
+  nb::object m = import_module(module);
   PyObject* v = PyObject_GetAttr(m.ptr(), key.ptr());
-  if (!v) {
-    if (PyErr_ExceptionMatches(PyExc_AttributeError)) {
+  if (!v && PyErr_ExceptionMatches(PyExc_AttributeError)) {
+    // Not (yet) an attribute: the statement's list of names imports it when
+    // it is a submodule of a package, and says nothing when there is none.
+    PyErr_Clear();
+    nb::object fromlist = nb::steal(PyTuple_Pack(1, key.ptr()));
+    if (!fromlist.ptr()) throw nb::python_error();
+    PyObject* mod = PyImport_ImportModuleLevel(const_cast<char*>(module), nullptr, nullptr,
+                                               fromlist.ptr(), 0);
+    if (!mod) throw nb::python_error();
+    m = nb::steal(mod);
+    v = PyObject_GetAttr(m.ptr(), key.ptr());
+    if (!v && PyErr_ExceptionMatches(PyExc_AttributeError)) {
       PyErr_Clear();
       PyErr_Format(PyExc_ImportError, "cannot import name '%s' from '%s'", name, module);
     }
-    throw nb::python_error();
   }
+  if (!v) throw nb::python_error();
   return nb::steal(v);
 }
 
 namespace {
 nb::object builtins_module() {
-  return nb::module_::import_(PY_MAJOR_VERSION >= 3 ? "builtins" : "__builtin__");
+  return import_module(PY_MAJOR_VERSION >= 3 ? "builtins" : "__builtin__");
 }
 }  // namespace
 

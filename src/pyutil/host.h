@@ -68,8 +68,15 @@ nb::str unicode_text(Literal s);
 // Unicode text (u"...") is nb::str on both.
 nb::object plain_text(std::string_view s);
 
+// `import module`: the module itself, the last one of a dotted name
+// ("os.path" gives the path module), imported through the interpreter's
+// __import__ (ModuleNotFoundError, ImportError on CPython 2, when there is
+// none).  The name is byte text on CPython 2, as a module's name is there.
+nb::object import_module(const char* module);
+
 // `from module import name` (ModuleNotFoundError, or ImportError when the
-// module lacks the name).
+// module lacks the name); a package's submodule is imported as that
+// statement imports it.
 nb::object from_import(const char* module, const char* name);
 
 // The built-in name `name` if the host defined it (the host may put names

@@ -66,11 +66,13 @@ FACTORES = (("GasNatural", u"Gas Natural", None), ("GasoleoC", u"Gasóleo-C", No
             ("Biocarburante", u"Biocarburante", None))
 
 # Final energy, in the order written: (energy vector, None for the
-# electricity system of the location; suffix of the fuel's results).
-FINALES = (("GasNatural", "GasNatural"), (None, "Electricidad"),
-           ("BiomasaOtros", "BiomasaNoDens"), ("GasoleoC", "Gasoil"), ("GLP", "GLP"),
-           ("Carbon", "Carbon"), ("Biocarburante", "Biocarburante"),
-           ("BiomasaPellet", "BiomasaDens"))
+# electricity system of the location; suffix of the fuel's results).  The
+# vectors are Unicode text, as the writer hands them (CPython 2 tells them
+# from byte text).
+FINALES = ((u"GasNatural", "GasNatural"), (None, "Electricidad"),
+           (u"BiomasaOtros", "BiomasaNoDens"), (u"GasoleoC", "Gasoil"), (u"GLP", "GLP"),
+           (u"Carbon", "Carbon"), (u"Biocarburante", "Biocarburante"),
+           (u"BiomasaPellet", "BiomasaDens"))
 
 # Every section method of the host document a writer may call.
 METODOS = (

@@ -148,6 +148,64 @@ nb::tuple npmap2d_impl(nb::handle np, nb::handle fun, nb::handle x_spec, nb::han
   return nb::make_tuple(X, Y, Z);
 }
 
+// The sunset and sunrise hour angles and the day length, made alike: the
+// numeric core's function of (latitud, declinacion), both arguments by
+// position or keyword with the same defaults, any value (None too) handed
+// to the number conversion and its TypeError; the result a float.
+template <double (*F)(double, double)>
+double sobre_latitud_declinacion(nb::handle latitud, nb::handle declinacion) {
+  return F(math_arg(latitud), math_arg(declinacion));
+}
+
+void def_salida_y_puesta(nb::module_& m, double latitud, double declinacion) {
+  struct Funcion {
+    const char* nombre;
+    double (*fn)(nb::handle, nb::handle);
+    const char* doc;
+  };
+  static const Funcion kFunciones[] = {
+    {"anguloAnochecer", &sobre_latitud_declinacion<num::anguloAnochecer>,
+      "Sunset hour angle (rad, in [0, pi]):\n\n"
+      "  ws = acos(-tan(declinacion) * tan(latitud))\n\n"
+      "Arguments:\n"
+      "  latitud      latitude, rad (default 40 deg)\n"
+      "  declinacion  solar declination, rad (default 0)\n"
+      "Returns: ws, rad (float).\n"
+      "Raises: ValueError('math domain error') for polar day or night\n"
+      "(|tan(declinacion) * tan(latitud)| > 1), TypeError for a non-number.\n"
+      "Reference: J. A. Duffie and W. A. Beckman, Solar Engineering of Thermal\n"
+      "Processes, section 1.6."},
+    {"anguloAmanecer", &sobre_latitud_declinacion<num::anguloAmanecer>,
+      "Sunrise hour angle (rad), the negative of the sunset hour angle:\n\n"
+      "  -acos(-tan(declinacion) * tan(latitud))\n\n"
+      "Arguments:\n"
+      "  latitud      latitude, rad (default 40 deg)\n"
+      "  declinacion  solar declination, rad (default 0)\n"
+      "Returns: the hour angle, rad (float).\n"
+      "Raises: ValueError('math domain error') for polar day or night, TypeError\n"
+      "for a non-number.\n"
+      "Reference: J. A. Duffie and W. A. Beckman, Solar Engineering of Thermal\n"
+      "Processes, section 1.6."},
+    {"duracionDia", &sobre_latitud_declinacion<num::duracionDia>,
+      "Length of the day in hours, from the sunset hour angle ws:\n\n"
+      "  24 * ws / pi        (12.0 at zero declination, whatever the latitude)\n\n"
+      "Arguments:\n"
+      "  latitud      latitude, rad (default 40 deg)\n"
+      "  declinacion  solar declination, rad (default 0)\n"
+      "Returns: the day length, h (float).\n"
+      "Raises: ValueError('math domain error') for polar day or night, TypeError\n"
+      "for a non-number.\n"
+      "Reference: J. A. Duffie and W. A. Beckman, Solar Engineering of Thermal\n"
+      "Processes, section 1.6."},
+  };
+  const std::string parametros = "(latitud: float = " + repr_of(latitud) +
+                                 ", declinacion: float = " + repr_of(declinacion) + ") -> float";
+  for (const Funcion& f : kFunciones)
+    m.def(f.nombre, f.fn, arg("latitud") = nb::float_(latitud),
+          arg("declinacion") = nb::float_(declinacion),
+          nb::sig(("def " + std::string(f.nombre) + parametros).c_str()), f.doc);
+}
+
 }  // namespace
 
 QUIROVA_MODULE(vidrioSimplificado, m) {
@@ -199,61 +257,7 @@ QUIROVA_MODULE(vidrioSimplificado, m) {
         "Reference: J. A. Duffie and W. A. Beckman, Solar Engineering of Thermal\n"
         "Processes, section 1.6.");
 
-  const std::string latDec =
-      "latitud: float = " + repr_of(kLat40) + ", declinacion: float = " + repr_of(kDec0);
-  m.def("anguloAnochecer",
-        [](nb::handle latitud, nb::handle declinacion) {
-          return num::anguloAnochecer(math_arg(latitud), math_arg(declinacion));
-        },
-        arg("latitud") = nb::float_(kLat40),
-        arg("declinacion") = nb::float_(kDec0),
-        nb::sig(("def anguloAnochecer(" + latDec + ") -> float").c_str()),
-        "Sunset hour angle (rad, in [0, pi]):\n\n"
-        "  ws = acos(-tan(declinacion) * tan(latitud))\n\n"
-        "Arguments:\n"
-        "  latitud      latitude, rad (default 40 deg)\n"
-        "  declinacion  solar declination, rad (default 0)\n"
-        "Returns: ws, rad (float).\n"
-        "Raises: ValueError('math domain error') for polar day or night\n"
-        "(|tan(declinacion) * tan(latitud)| > 1), TypeError for a non-number.\n"
-        "Reference: J. A. Duffie and W. A. Beckman, Solar Engineering of Thermal\n"
-        "Processes, section 1.6.");
-
-  m.def("anguloAmanecer",
-        [](nb::handle latitud, nb::handle declinacion) {
-          return num::anguloAmanecer(math_arg(latitud), math_arg(declinacion));
-        },
-        arg("latitud") = nb::float_(kLat40),
-        arg("declinacion") = nb::float_(kDec0),
-        nb::sig(("def anguloAmanecer(" + latDec + ") -> float").c_str()),
-        "Sunrise hour angle (rad), the negative of the sunset hour angle:\n\n"
-        "  -acos(-tan(declinacion) * tan(latitud))\n\n"
-        "Arguments:\n"
-        "  latitud      latitude, rad (default 40 deg)\n"
-        "  declinacion  solar declination, rad (default 0)\n"
-        "Returns: the hour angle, rad (float).\n"
-        "Raises: ValueError('math domain error') for polar day or night, TypeError\n"
-        "for a non-number.\n"
-        "Reference: J. A. Duffie and W. A. Beckman, Solar Engineering of Thermal\n"
-        "Processes, section 1.6.");
-
-  m.def("duracionDia",
-        [](nb::handle latitud, nb::handle declinacion) {
-          return num::duracionDia(math_arg(latitud), math_arg(declinacion));
-        },
-        arg("latitud") = nb::float_(kLat40),
-        arg("declinacion") = nb::float_(kDec0),
-        nb::sig(("def duracionDia(" + latDec + ") -> float").c_str()),
-        "Length of the day in hours, from the sunset hour angle ws:\n\n"
-        "  24 * ws / pi        (12.0 at zero declination, whatever the latitude)\n\n"
-        "Arguments:\n"
-        "  latitud      latitude, rad (default 40 deg)\n"
-        "  declinacion  solar declination, rad (default 0)\n"
-        "Returns: the day length, h (float).\n"
-        "Raises: ValueError('math domain error') for polar day or night, TypeError\n"
-        "for a non-number.\n"
-        "Reference: J. A. Duffie and W. A. Beckman, Solar Engineering of Thermal\n"
-        "Processes, section 1.6.");
+  def_salida_y_puesta(m, kLat40, kDec0);
 
   m.def("anguloIncidenciaRadiacionSolar",
         [](nb::handle latitud, nb::handle declinacion, nb::handle inclinacionSuperficie,
