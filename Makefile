@@ -166,7 +166,8 @@ demo: build
 	  $(XVFB) $(PY) demo/demo.py
 
 # The reference manual (Sphinx): a page per subsystem documenting the
-# modules of $(BUILD)/stage, the README's guides and the demo's pictures;
+# modules of $(BUILD)/stage, the guides of docs/guias, the dated results of
+# docs/resultados and the demo's pictures;
 # warnings are errors.  Start at $(BUILD)/docs/html/index.html.  Always
 # read afresh (-E): the pages come from the modules and docs/_ext.
 SPHINXOPTS ?= -W --keep-going

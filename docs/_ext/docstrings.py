@@ -1,6 +1,6 @@
 """The house docstring shape as reStructuredText.
 
-Function docstrings (README, "Writing a module") are plain text: a summary,
+Function docstrings (docs/guias/modulos.md) are plain text: a summary,
 equations and tables indented under the sentence that introduces them,
 then the blocks
 

@@ -1,5 +1,5 @@
 """Every public function of every built module documents itself in the
-house shape (README, "Docstrings"): the signature line, a summary with the
+house shape (docs/guias/modulos.md, "Docstrings"): the signature line, a summary with the
 result's unit, the equation when there is one, then
 
     Arguments:      one line per argument, with its unit and default

@@ -1,7 +1,7 @@
 """Hostile input at scale: the harness in fuzz_harness.py calls every public
 function and class of every built module with generated values, in one
 process, and reports crashes, hangs and faulty errors.  The test runs a
-bounded budget (QUIROVA_FUZZ_CALLS, QUIROVA_FUZZ_SEED); the README says how
+bounded budget (QUIROVA_FUZZ_CALLS, QUIROVA_FUZZ_SEED); docs/guias/fiabilidad.md says how
 to run a long campaign.  A second test checks that long runs of successful
 and failing calls keep the process's memory flat."""
 import json
