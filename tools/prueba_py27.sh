@@ -49,9 +49,11 @@ paso "Debian 11 packages"
 # GLib's, Pango's, Cairo's, X11's and OpenGL's): without WebKitGTK and
 # GStreamer, wx.html2 and wx.media are built with no backend, which nothing
 # here uses.  `locales`: the C++ tests read numbers under a
-# Spanish locale too.
+# Spanish locale too.  Django and Django OAuth Toolkit for CPython 3: the
+# CAE client's account service, run beside the 2.7 tests.
 paquetes="python2.7 libpython2.7-dev g++ cmake make libcurl4-openssl-dev libgtest-dev
-          xvfb xauth nginx-light tinyproxy openssl ca-certificates locales libgtk-3-dev"
+          xvfb xauth nginx-light tinyproxy openssl ca-certificates locales libgtk-3-dev
+          python3-django python3-django-oauth-toolkit"
 faltan=""
 for p in $paquetes; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || faltan="$faltan $p"

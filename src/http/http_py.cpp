@@ -72,6 +72,23 @@ nb::object environ_either(const char* first, const char* second) {
 // OpenSSL's compiled-in folders on that platform, which hold nothing.
 nb::object verify_paths() { return qp::call(qp::from_import("ssl", "get_default_verify_paths")); }
 
+// The CA bundle requests trusts when no variable names one.  CPython 3:
+// the system's (requests as the distributions ship it).  CPython 2: the
+// requests of the host's interpreter is PyPI's (2.27, the last for it),
+// whose default is certifi's bundle; the system's when certifi is absent.
+nb::object default_ca_bundle() {
+#if PY_MAJOR_VERSION < 3
+  nb::object where;
+  try {
+    where = qp::from_import("certifi", "where");
+  } catch (nb::python_error& e) {
+    if (!e.matches(PyExc_ImportError)) throw;
+  }
+  if (where.ptr()) return qp::call(where);
+#endif
+  return qp::attr(verify_paths(), "openssl_cafile");
+}
+
 }  // namespace
 
 void route_as_urlopen(Request& req, nb::handle given) {
@@ -283,12 +300,16 @@ void route_as_requests(Request& req) {
   req.ca_path.clear();
   if (scheme != "https") return;
   nb::object bundle = environ_either("REQUESTS_CA_BUNDLE", "CURL_CA_BUNDLE");
-  if (!qp::truth(bundle)) bundle = qp::attr(verify_paths(), "openssl_cafile");
+  if (!qp::truth(bundle)) bundle = default_ca_bundle();
   nb::object path = qp::from_import("os", "path");
   if (!qp::truth(bundle) || !qp::truth(qp::call(qp::attr(path, "exists"), {bundle}))) {
     nb::str plantilla("Could not find a suitable TLS CA certificate bundle, invalid path: {}");
     nb::object message = qp::call_method(plantilla, "format", {bundle});
+#if PY_MAJOR_VERSION >= 3
     PyErr_SetObject(PyExc_OSError, message.ptr());
+#else
+    PyErr_SetObject(PyExc_IOError, message.ptr());  // requests raises IOError
+#endif
     throw nb::python_error();
   }
   if (qp::truth(qp::call(qp::attr(path, "isdir"), {bundle})))

@@ -86,8 +86,10 @@ void route_as_urlopen(Request& req, nb::handle given = nb::handle());
 //   front when it has no scheme, credentials taken from it;
 // - for https URLs the CA bundle (file or hashed directory) named by
 //   REQUESTS_CA_BUNDLE, else CURL_CA_BUNDLE, else the system's store
-//   (OSError "Could not find a suitable TLS CA certificate bundle, invalid
-//   path: ..." when the named one does not exist);
+//   (on CPython 2 certifi's bundle, requests' default there, when certifi
+//   is installed) (OSError, IOError on CPython 2, "Could not find a
+//   suitable TLS CA certificate bundle, invalid path: ..." when the named
+//   one does not exist);
 // - gzip and deflate asked for and decoded.
 void route_as_requests(Request& req);
 

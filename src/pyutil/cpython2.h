@@ -25,3 +25,32 @@ inline PyObject* PyObject_CallNoArgs(PyObject* fn) { return PyObject_CallObject(
 inline PyObject* PyDict_GetItemWithError(PyObject* d, PyObject* key) { return PyDict_GetItem(d, key); }
 
 #endif
+
+#if PY_MAJOR_VERSION < 3
+#include <cstddef>
+
+// json.detect_encoding(b) of CPython 3.6 and later (absent from CPython 2's
+// json): the codec of a JSON text from its first bytes, a byte-order mark
+// or the pattern of NUL bytes of its first two characters (RFC 8259, 8.1;
+// requests' guess_json_utf reads them the same way).  Any other start is
+// UTF-8.
+inline const char* json_detect_encoding(const char* b, std::size_t n) {
+  auto starts = [&](const char* p, std::size_t k) {
+    if (n < k) return false;
+    for (std::size_t i = 0; i < k; ++i)
+      if (b[i] != p[i]) return false;
+    return true;
+  };
+  if (starts("\x00\x00\xfe\xff", 4) || starts("\xff\xfe\x00\x00", 4)) return "utf-32";
+  if (starts("\xfe\xff", 2) || starts("\xff\xfe", 2)) return "utf-16";
+  if (starts("\xef\xbb\xbf", 3)) return "utf-8-sig";
+  if (n >= 4) {
+    if (!b[0]) return b[1] ? "utf-16-be" : "utf-32-be";
+    if (!b[1]) return b[2] || b[3] ? "utf-16-le" : "utf-32-le";
+  } else if (n == 2) {
+    if (!b[0]) return "utf-16-be";
+    if (!b[1]) return "utf-16-le";
+  }
+  return "utf-8";
+}
+#endif

@@ -40,16 +40,23 @@ constexpr std::pair<const char*, const char*> kAjustes[] = {
     {"passwordConsulta", "QUIROVA_CAE_PASSWORD_CONSULTA"},
 };
 
-constexpr const char* kUsuarioConsulta = "usuarioConsulta";
-constexpr const char* kRutaCreacion = "creacionActuacionCaeDesdeVok/";
+constexpr char kUsuarioConsulta[] = "usuarioConsulta";
+constexpr char kRutaCreacion[] = "creacionActuacionCaeDesdeVok/";
 constexpr const char* kSinConexion = "Problema con la conexi\xc3\xb3n con el servidor";
 // Written in place of a secret in every line and dialog.
-constexpr const char* kOculto = "********";
+constexpr char kOculto[] = "********";
 
 // ---------------------------------------------------------------------------
 // Host values to wire bytes
 
 bool es_texto(nb::handle v) { return PyUnicode_Check(v.ptr()) || PyBytes_Check(v.ptr()); }
+
+// str(v), as the interpreter makes it (byte text on CPython 2).
+nb::object texto_de(nb::handle v) {
+  nb::object r = nb::steal(PyObject_Str(v.ptr()));
+  if (!r.ptr()) throw nb::python_error();
+  return r;
+}
 
 // Text as UTF-8 (bytes kept as they are); the interpreter's errors otherwise.
 std::string utf8(nb::handle v) {
@@ -82,7 +89,8 @@ std::vector<qh::Field> campos_formulario(nb::handle dicc) {
 }
 
 // One header part (name or value) as the interpreter's HTTP client sends
-// it: text as Latin-1, bytes as they are, nothing else.
+// it: text as Latin-1 (CPython 2's httplib: as str(), ASCII), bytes as they
+// are, nothing else.
 std::string parte_cabecera(nb::handle v, const char* que) {
   if (PyBytes_Check(v.ptr())) return utf8(v);
   if (!PyUnicode_Check(v.ptr())) {
@@ -91,7 +99,11 @@ std::string parte_cabecera(nb::handle v, const char* que) {
                  qp::utf8_text(tipo).c_str());
     throw nb::python_error();
   }
+#if PY_MAJOR_VERSION >= 3
   nb::object b = nb::steal(PyUnicode_AsLatin1String(v.ptr()));
+#else
+  nb::object b = nb::steal(PyUnicode_AsASCIIString(v.ptr()));
+#endif
   if (!b.ptr()) throw nb::python_error();
   return utf8(b);
 }
@@ -104,11 +116,14 @@ std::vector<qh::Field> cabeceras(nb::handle headers) {
   return r;
 }
 
-// "Bearer " followed by the token's text.
+// "Bearer " followed by the token's text: the kind of the token (a plain
+// literal joined to it), str() of anything that is no text.
 nb::object portador(nb::handle token) {
   if (PyBytes_Check(token.ptr())) return nb::bytes("Bearer ") + nb::borrow(token);
-  return nb::str("Bearer ") + (PyUnicode_Check(token.ptr()) ? nb::borrow<nb::str>(token)
-                                                              : nb::str(token));
+  nb::object texto = PyUnicode_Check(token.ptr()) ? nb::borrow(token) : texto_de(token);
+  nb::object r = nb::steal(PyNumber_Add(qp::text("Bearer ").ptr(), texto.ptr()));
+  if (!r.ptr()) throw nb::python_error();
+  return r;
 }
 
 // ---------------------------------------------------------------------------
@@ -120,7 +135,11 @@ nb::object portador(nb::handle token) {
 // cannot be reached or the connection breaks, OSError otherwise; the
 // message is libcurl's own text.
 [[noreturn]] void lanza(const qh::Error& e) {
+#if PY_MAJOR_VERSION >= 3
   PyObject* tipo = PyExc_OSError;
+#else
+  PyObject* tipo = PyExc_IOError;  // requests' own errors are IOErrors there
+#endif
   switch (e.kind) {
     case qh::Error::Kind::bad_request: tipo = PyExc_ValueError; break;
     case qh::Error::Kind::resolve:
@@ -159,7 +178,7 @@ qh::Response envia(qh::Request req) {
 // The reply's text, decoded as the usual Python clients decode it: with the
 // charset of its Content-Type, else with the encoding JSON detects (UTF-8,
 // -16 or -32); undecodable bytes become U+FFFD.
-nb::str texto_respuesta(const qh::Response& r) {
+nb::object texto_respuesta(const qh::Response& r) {
   nb::bytes cuerpo(r.body.data(), r.body.size());
   // The charset parameter, read by the interpreter's own header parser.
   nb::object cabecera = qp::call(qp::attr(nb::module_::import_("email.message"), "Message"));
@@ -176,9 +195,14 @@ nb::str texto_respuesta(const qh::Response& r) {
       codificacion = nb::none();  // an unknown charset counts as none
     }
   }
+#if PY_MAJOR_VERSION >= 3
   if (codificacion.is_none())
     codificacion = qp::call(qp::attr(nb::module_::import_("json"), "detect_encoding"), {cuerpo});
-  return nb::str(qp::call_method(cuerpo, "decode", {codificacion, qp::text("replace")}));
+#else
+  if (codificacion.is_none())
+    codificacion = qp::plain_text(json_detect_encoding(r.body.data(), r.body.size()));
+#endif
+  return qp::call_method(cuerpo, "decode", {codificacion, qp::text("replace")});
 }
 
 nb::object json_loads(nb::handle texto) {
@@ -188,23 +212,33 @@ nb::object json_loads(nb::handle texto) {
 // ---------------------------------------------------------------------------
 // Diagnostics
 
-// Text with every non-empty secret replaced by kOculto.
-nb::str oculta(nb::str texto, const std::vector<nb::object>& secretos) {
+// Text with every non-empty secret replaced by kOculto.  On CPython 2 the
+// text may be byte text (str() of an error, a plain literal's URL): the
+// secrets are then looked for in their UTF-8 form.
+nb::object oculta(nb::object texto, const std::vector<nb::object>& secretos) {
   for (const nb::object& s : secretos) {
+    if (!es_texto(s) || nb::len(s) == 0) continue;
 #if PY_MAJOR_VERSION >= 3
-    if (!PyUnicode_Check(s.ptr()) || PyUnicode_GetLength(s.ptr()) == 0) continue;
+    if (!PyUnicode_Check(s.ptr()) || !PyUnicode_Check(texto.ptr())) continue;
+    nb::object secreto = s, marca = nb::str(kOculto);
 #else
-    if (!PyUnicode_Check(s.ptr()) || PyUnicode_GET_SIZE(s.ptr()) == 0) continue;
+    nb::object secreto = s, marca = nb::str(kOculto);
+    if (PyBytes_Check(texto.ptr())) {
+      if (PyUnicode_Check(s.ptr())) secreto = qp::call_method(s, "encode", {qp::text("utf-8")});
+      marca = qp::text(kOculto);
+    } else if (PyBytes_Check(s.ptr())) {
+      secreto = qp::call_method(s, "decode", {qp::text("utf-8"), qp::text("replace")});
+    }
 #endif
-    texto = nb::str(qp::call_method(texto, "replace", {s, nb::str(kOculto)}));
+    texto = qp::call_method(texto, "replace", {secreto, marca});
   }
   return texto;
 }
 
 // Writes one line to the interpreter's sys.stdout (the host may redirect
-// it), with the secrets hidden.
+// it), with the secrets hidden: text as it is, anything else as str().
 void escribe(nb::handle linea, const std::vector<nb::object>& secretos) {
-  nb::str texto = PyUnicode_Check(linea.ptr()) ? nb::borrow<nb::str>(linea) : nb::str(linea);
+  nb::object texto = es_texto(linea) ? nb::borrow(linea) : texto_de(linea);
   qp::call(qp::builtin("print"), {oculta(texto, secretos)});
 }
 
@@ -225,21 +259,29 @@ class Modulo {
     return r;
   }
 
-  // An account-service URL: `ruta` resolved against `server` (RFC 3986).
-  nb::str url_cuentas(const char* ruta) const {
-    nb::object urljoin = qp::attr(nb::module_::import_("urllib.parse"), "urljoin");
-    return nb::str(qp::call(urljoin, {ajuste("server"), nb::str(ruta)}));
+  // An account-service URL: `ruta` resolved against `server` (RFC 3986),
+  // by the interpreter's urljoin (of the kind of `server` on CPython 2).
+  nb::object url_cuentas(qp::Literal ruta) const {
+#if PY_MAJOR_VERSION >= 3
+    nb::object urljoin = qp::from_import("urllib.parse", "urljoin");
+#else
+    nb::object urljoin = qp::from_import("urlparse", "urljoin");
+#endif
+    return qp::call(urljoin, {ajuste("server"), qp::text(ruta)});
   }
 
 
   static nb::object como_texto(nb::handle v) {
     if (PyUnicode_Check(v.ptr())) return nb::borrow(v);
+#if PY_MAJOR_VERSION < 3
+    if (PyBytes_Check(v.ptr())) return nb::borrow(v);  // str, as the host's own text
+#endif
     if (PyBytes_Check(v.ptr())) {
       const std::string_view bytes = qp::bytes_of(v);
       return nb::steal(PyUnicode_DecodeLatin1(bytes.data(), (Py_ssize_t)bytes.size(), nullptr));
     }
-    if (v.is_none()) return nb::str("");
-    return nb::str(v);
+    if (v.is_none()) return qp::text("");
+    return texto_de(v);
   }
 
  private:
@@ -249,9 +291,11 @@ class Modulo {
 // `clave in datos`, as the interpreter evaluates it.
 bool contiene(nb::handle datos, qp::Literal clave) { return qp::contains(datos, qp::text(clave)); }
 
+// The connection-error dictionary, made afresh: its key and text as plain
+// literals (byte text, UTF-8, on CPython 2).
 nb::dict sin_conexion() {
   nb::dict d;
-  d["error_description"] = nb::str(kSinConexion);
+  qp::set_item(d, qp::text("error_description"), qp::plain_text(kSinConexion));
   return d;
 }
 
@@ -260,19 +304,20 @@ nb::dict sin_conexion() {
 
 nb::object get_token(const Modulo& mod, nb::handle user, nb::handle password) {
   const std::vector<nb::object> secretos = mod.secretos({password});
-  nb::str url = mod.url_cuentas("o/token/");
+  nb::object url = mod.url_cuentas("o/token/");
   escribe(url, {});  // the URL comes from the settings, not a secret
 
   qh::Request req;
   req.method = qh::Method::post;
-  req.url = utf8(url);
-  nb::dict form;
-  form["client_id"] = mod.ajuste("client_id");
-  form["client_secret"] = mod.ajuste("client_secret");
-  form["grant_type"] = "password";
-  form["username"] = user;
-  form["password"] = password;
-  req.form = campos_formulario(form);
+  req.url = qh::url_text(url);
+  // In this order on both interpreters (a CPython 2 dict has none).
+  const nb::object grant = qp::text("password");
+  const std::pair<const char*, nb::handle> campos[] = {
+      {"client_id", mod.ajuste("client_id")}, {"client_secret", mod.ajuste("client_secret")},
+      {"grant_type", grant}, {"username", user}, {"password", password}};
+  nb::list pares;
+  for (const auto& [nombre, valor] : campos) pares.append(nb::make_tuple(qp::plain_text(nombre), valor));
+  req.form = campos_formulario(pares);
   req.headers = {{"content-type", "application/x-www-form-urlencoded"},
                  {"cache-control", "no-cache"}};
   qh::Response r;
@@ -303,7 +348,7 @@ nb::object consulta(const qh::Request& req, const std::vector<nb::object>& secre
     if (inalcanzable(e)) return sin_conexion();
     lanza(e);
   }
-  nb::str texto = texto_respuesta(r);
+  nb::object texto = texto_respuesta(r);
   escribe(texto, secretos);
   nb::object datos = json_loads(texto);
   escribe(datos, secretos);
@@ -312,13 +357,13 @@ nb::object consulta(const qh::Request& req, const std::vector<nb::object>& secre
 
 nb::object comprueba_token(const Modulo& mod, nb::handle token) {
   const std::vector<nb::object> secretos = mod.secretos({token});
-  nb::str url = mod.url_cuentas("o/introspect/");
+  nb::object url = mod.url_cuentas("o/introspect/");
   escribe(url, {});  // the URL comes from the settings, not a secret
   qh::Request req;
   req.method = qh::Method::post;
-  req.url = utf8(url);
+  req.url = qh::url_text(url);
   nb::dict form;
-  form["token"] = token;
+  qp::set_item(form, qp::text("token"), token);
   req.form = campos_formulario(form);
   req.headers = {{"Authorization", parte_cabecera(portador(mod.ajuste("tokenIntrospeccion")),
                                                   "value")}};
@@ -327,11 +372,11 @@ nb::object comprueba_token(const Modulo& mod, nb::handle token) {
 
 nb::object get_user_info(const Modulo& mod, nb::handle token) {
   const std::vector<nb::object> secretos = mod.secretos({token});
-  nb::str url = mod.url_cuentas("profile");
+  nb::object url = mod.url_cuentas("profile");
   escribe(url, {});  // the URL comes from the settings, not a secret
   qh::Request req;
   req.method = qh::Method::get;
-  req.url = utf8(url);
+  req.url = qh::url_text(url);
   req.headers = {{"Authorization", parte_cabecera(portador(token), "value")}};
   return consulta(req, secretos);
 }
@@ -349,7 +394,11 @@ nb::object envia_formulario(nb::handle dicc, nb::handle direccionUrl, nb::handle
     nb::object datos = quirova::datos::read_file(ruta, "file");
     nb::object os = nb::module_::import_("os");
     nb::object base = qp::call_method(qp::attr(os, "path"), "basename", {ruta});
+#if PY_MAJOR_VERSION >= 3
     nb::object nombre = qp::call_method(os, "fsdecode", {base});
+#else
+    nb::object nombre = base;  // a str path's bytes go as they are, unicode as UTF-8
+#endif
     req.files.push_back({"upload_file", utf8(nombre), utf8(datos), ""});
   }
   req.url = qh::url_text(direccionUrl);
@@ -361,6 +410,20 @@ nb::object envia_formulario(nb::handle dicc, nb::handle direccionUrl, nb::handle
     lanza(e);
   }
   return json_loads(texto_respuesta(r));
+}
+
+// The failure's text: str() of the error (byte text on CPython 2; its
+// unicode() when str() cannot encode it).
+nb::object texto_fallo(nb::handle error) {
+  PyObject* r = PyObject_Str(error.ptr());
+#if PY_MAJOR_VERSION < 3
+  if (!r && PyErr_ExceptionMatches(PyExc_UnicodeError)) {
+    PyErr_Clear();
+    r = PyObject_Unicode(error.ptr());
+  }
+#endif
+  if (!r) throw nb::python_error();
+  return nb::steal(r);
 }
 
 // Shows the failure to the user: a modal error dialog with no parent.
@@ -382,16 +445,16 @@ void informa(nb::handle texto) {
 
 nb::object conexion(const Modulo& mod, nb::handle dicc, nb::handle direccionUrl,
                     nb::handle headers, nb::handle file) {
-  nb::str fallo;
+  nb::object fallo;
   try {
     return envia_formulario(dicc, direccionUrl, headers, file);
   } catch (nb::python_error& e) {
     if (!e.matches(PyExc_Exception)) throw;
-    fallo = nb::str(e.value());
+    fallo = texto_fallo(e.value());
   } catch (...) {
     // A C++ failure, as the interpreter's exception it stands for (no C++
     // text reaches the user).
-    fallo = nb::str(qp::caught_exception());
+    fallo = texto_fallo(qp::caught_exception());
   }
   // The Authorization value is as secret as the settings.
   std::vector<nb::object> secretos = mod.secretos();
@@ -412,21 +475,23 @@ nb::object conexion(const Modulo& mod, nb::handle dicc, nb::handle direccionUrl,
 }
 
 nb::object post_creacion(const Modulo& mod, nb::handle dicc, nb::handle token, nb::handle file) {
-  nb::object url = mod.ajuste("serverCaes") + nb::str(kRutaCreacion);
+  nb::object url = nb::steal(
+      PyNumber_Add(mod.ajuste("serverCaes").ptr(), qp::text(kRutaCreacion).ptr()));
+  if (!url.ptr()) throw nb::python_error();
   nb::object t = nb::borrow(token);
   if (t.is_none()) {
     nb::object getToken = mod.ajuste("getToken");
-    t = qp::call(getToken, {nb::str(kUsuarioConsulta), mod.ajuste("passwordConsulta")});
+    t = qp::call(getToken, {qp::text(kUsuarioConsulta), mod.ajuste("passwordConsulta")});
   }
   nb::dict headers;
-  headers["Authorization"] = portador(t);
+  qp::set_item(headers, qp::text("Authorization"), portador(t));
   try {
     nb::object conexion = mod.ajuste("conexion");
     return qp::call(conexion, {dicc, url, headers, file});
   } catch (nb::python_error& e) {
     if (!e.matches(PyExc_Exception)) throw;
     nb::dict d;
-    d["error"] = "error";
+    qp::set_item(d, qp::text("error"), qp::text("error"));
     return d;
   }
 }
@@ -459,7 +524,7 @@ QUIROVA_MODULE(enlaceRemoto, m) {
 
   for (const auto& [nombre, variable] : kAjustes) {
     const char* valor = std::getenv(variable);
-    m.attr(nombre) = nb::str(valor ? valor : "");
+    m.attr(nombre) = qp::plain_text(valor ? valor : "");  // as a plain literal
   }
 
   const Modulo mod(m);
