@@ -177,7 +177,8 @@ void route_as_urlopen(Request& req, nb::handle given) {
   nb::object target = qp::call_method(request, "get_selector");
   // httplib refuses any character outside 0x21..0x7e up to 0xff in a
   // request target; in a unicode target it then fails to encode what lies
-  // above (UnicodeEncodeError, ASCII), before anything is sent.
+  // above (UnicodeEncodeError, ASCII), before anything is sent: it encodes
+  // the request line, so the error's position counts the method before it.
   if (PyUnicode_Check(target.ptr())) {
     const Py_UNICODE* chars = PyUnicode_AS_UNICODE(target.ptr());
     const Py_ssize_t size = PyUnicode_GET_SIZE(target.ptr());
@@ -193,7 +194,12 @@ void route_as_urlopen(Request& req, nb::handle given) {
                             .format(nb::repr(target), nb::repr(found));
       qp::raise_looked_up(invalid_url, nb::make_tuple(message), PyExc_ValueError, message);
     }
-    if (!ascii) qp::call_method(target, "encode", {nb::str("ascii")});
+    if (!ascii) {
+      nb::object line = qp::call_method(
+          nb::str(req.method == Method::get ? "GET {} HTTP/1.1" : "POST {} HTTP/1.1"), "format",
+          {target});
+      qp::call_method(line, "encode", {nb::str("ascii")});
+    }
   }
   auto refused = [](unsigned char c) { return c <= 0x20 || c >= 0x7f; };
 #endif

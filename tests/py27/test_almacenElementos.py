@@ -10,7 +10,6 @@ import errno
 import os
 import pickle
 import signal
-import socket
 import sqlite3
 
 import pytest
@@ -502,15 +501,4 @@ def test_bad_records_raise_clear_errors(ruta, lista, error, texto):
 
 
 # -- OnComprobarVersionBDActual / descargaDatosDelServidor ----------------------------------
-# (their requests are the network module's; here only that a call ends as a
-# Python call on 2.7)
-
-def test_the_network_functions_end_as_python_calls():
-    s = socket.socket()
-    s.bind(("127.0.0.1", 0))
-    servidor = "http://127.0.0.1:%d" % s.getsockname()[1]
-    s.close()
-    assert almacen.OnComprobarVersionBDActual(servidor, "v", "f", "1") is True
-    with pytest.raises(Exception) as e:
-        almacen.descargaDatosDelServidor(servidor, "f", "x")
-    assert not isinstance(e.value, SystemError)
+# Against real servers, with urllib2 as the reference: test_almacenElementos_red.py.

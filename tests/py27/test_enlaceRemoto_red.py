@@ -16,80 +16,19 @@ Each table also says which way urllib2 itself goes (through the proxy or
 not; trusting the server or not), so that a case shows what it claims."""
 import json
 import logging
-import os
-import socket
 import ssl
-import sys
 import urllib2
-from collections import namedtuple
 
 import pytest
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))),
-                                "python"))
-
+from par_urllib2 import (CAMINOS, CONFIANZAS, MALFORMADAS, Observador, abre, base_de,
+                         detalle_http_error, error_de, es_actual_urllib2, es_http,
+                         json_urllib2, pon_entorno, requiere_resolutor)
 from pares_reales import (URL_DESCARGA, autoridad, entorno, nginx,  # noqa: F401,E402
                           nombres_invalidos, puerto_libre, tinyproxy)
 
 import Quirova.enlaceRemoto as RAIZ  # noqa: E402
 import Quirova.librerias.miDjangoModel_v122.enlaceRemoto as REMOTO  # noqa: E402
-
-Resultado = namedtuple("Resultado", "valor error")
-Visto = namedtuple("Visto", "resultado proxy servidor")
-
-
-def categoria(exc):
-    """What the comparison looks at in an exception: its kind, and the status
-    of an HTTPError."""
-    if exc is None:
-        return None
-    if isinstance(exc, urllib2.HTTPError):
-        exc.close()
-        return ("HTTPError", exc.code)
-    if isinstance(exc, urllib2.URLError):
-        return ("URLError",)
-    return (type(exc).__name__,)
-
-
-class _Avisos(logging.Handler):
-    """The exceptions carried by warning records while it is installed."""
-
-    def __init__(self):
-        logging.Handler.__init__(self, logging.WARNING)
-        self.excepciones = []
-
-    def emit(self, record):
-        if record.exc_info:
-            self.excepciones.append(record.exc_info[1])
-
-    def __enter__(self):
-        logging.getLogger().addHandler(self)
-        return self
-
-    def __exit__(self, *exc):
-        logging.getLogger().removeHandler(self)
-
-
-class Observador(object):
-    """Runs a call and gathers what it gave and what the servers logged."""
-
-    def __init__(self, nginx, tinyproxy):
-        self.nginx = nginx
-        self.tinyproxy = tinyproxy
-
-    def observa(self, llamada):
-        valor = error = None
-        with _Avisos() as avisos:
-            try:
-                valor = llamada()
-            except Exception as e:  # the error is part of the result
-                error = e
-        if error is None and avisos.excepciones:
-            error = avisos.excepciones[-1]  # what a version check logged
-        proxy = self.tinyproxy.peticiones(self.nginx.puertos["http"])
-        servidor = [(self.nginx.nombre_puerto(p.puerto), p.metodo, p.destino,
-                     "por el proxy" if p.via else "directa") for p in self.nginx.peticiones()]
-        return Visto(Resultado(valor, categoria(error)), proxy, servidor)
 
 
 @pytest.fixture(autouse=True)
@@ -105,17 +44,6 @@ def observador(nginx, tinyproxy):
 # --------------------------------------------------------------------------
 # The calls, each with its reference made with urllib2
 
-def abre(url):
-    """urllib2.urlopen(url).read() as in a fresh interpreter: a new opener
-    each time (urlopen keeps the proxies the environment named at its first
-    call)."""
-    respuesta = urllib2.build_opener().open(url)
-    try:
-        return respuesta.read()
-    finally:
-        respuesta.close()
-
-
 def _version_urllib2(servidor):
     url = "http://%s/controlUsoComplemento/comprobarVersion/%s/%s" % (servidor, u"Quirova", u"2.0")
     try:
@@ -124,21 +52,6 @@ def _version_urllib2(servidor):
     except Exception:
         logging.warning("Exception", exc_info=True)
         return True, u""
-
-
-def _es_actual_urllib2(url):
-    try:
-        return abre(url) == "True"
-    except Exception:
-        return True
-
-
-def _json_urllib2(url):
-    cuerpo = abre(url)
-    try:
-        return json.loads(cuerpo)
-    except ValueError:
-        return []
 
 
 class Llamada(object):
@@ -170,36 +83,12 @@ LLAMADAS = [
             lambda b: _version_urllib2(_hostport(b)), solo_http=True),
     Llamada("miDjangoModel.OnComprobarVersionActual",
             lambda b: REMOTO.OnComprobarVersionActual(b, "acme", "1.0"),
-            lambda b: _es_actual_urllib2("%s/esLaVersionActual/%s/%s" % (b, "acme", "1.0"))),
+            lambda b: es_actual_urllib2("%s/esLaVersionActual/%s/%s" % (b, "acme", "1.0"))),
     Llamada("miDjangoModel.descargaDatosEnJSONDelServidor",
             lambda b: REMOTO.descargaDatosEnJSONDelServidor(b, "datos"),
-            lambda b: _json_urllib2("%s/%s" % (b, "datos"))),
+            lambda b: json_urllib2("%s/%s" % (b, "datos"))),
 ]
 POR_NOMBRE = dict((l.nombre, l) for l in LLAMADAS)
-
-
-def base_de(nginx, destino):
-    """Base URL of a target: a role of nginx, that role named "localhost"
-    ("<role>@localhost"), "cerrado" (a loopback port nothing listens on)
-    or "invalido" (a name no resolver knows, on nginx's HTTP port)."""
-    if destino == "cerrado":
-        return "http://127.0.0.1:%d" % puerto_libre()
-    if destino == "invalido":
-        return "http://datos.quirova.invalid:%d" % nginx.puertos["http"]
-    rol, _, host = destino.partition("@")
-    return nginx.url(rol, host or "127.0.0.1")
-
-
-def es_http(destino):
-    return not destino.partition("@")[0] in ("https", "caducado", "otro_host")
-
-
-def pon_entorno(entorno, variables, nginx, tinyproxy, autoridad):
-    valores = {"proxy": tinyproxy.url, "proxy_hostport": tinyproxy.url[len("http://"):],
-               "cerrado": "http://127.0.0.1:%d" % puerto_libre(),
-               "ca": autoridad.ca, "ca_dir": autoridad.carpeta_hash,
-               "http": nginx.puertos["http"], "http_otro": nginx.puertos["http_otro"]}
-    entorno.pon(**dict((k, v.format(**valores)) for k, v in variables.items()))
 
 
 def _describe(visto):
@@ -228,60 +117,8 @@ def casos(tabla):
     return pares
 
 
-def requiere_resolutor(destino, nombres_invalidos):
-    if destino == "invalido" and nombres_invalidos:
-        pytest.skip(nombres_invalidos)
-    if destino.endswith("@localhost"):
-        try:
-            socket.getaddrinfo("localhost", 80, 0, socket.SOCK_STREAM)
-        except socket.gaierror:
-            pytest.skip("the system resolver does not know localhost")
-
-
 # --------------------------------------------------------------------------
-# The plain paths: a reply, an error status, no server, a proxy or none.
-# The last column says whether urllib2 itself goes through the proxy.
-
-CONFIANZA = {"SSL_CERT_FILE": "{ca}"}
-
-CAMINOS = [
-    # id, environment, target, urllib2 through the proxy
-    ("directa", {}, "http", False),
-    ("puerto-cerrado", {}, "cerrado", False),
-    ("nombre-sin-resolver", {}, "invalido", False),
-    ("http_proxy", {"http_proxy": "{proxy}"}, "http", True),
-    ("HTTP_PROXY", {"HTTP_PROXY": "{proxy}"}, "http", True),
-    ("http_proxy-sin-esquema", {"http_proxy": "{proxy_hostport}"}, "http", True),
-    ("http_proxy-vacio-anula-HTTP_PROXY", {"http_proxy": "", "HTTP_PROXY": "{proxy}"},
-     "http", False),
-    ("https_proxy-no-sirve-a-http", {"https_proxy": "{proxy}"}, "http", False),
-    ("all_proxy-no-sirve", {"all_proxy": "{proxy}"}, "http", False),
-    ("proxy-cerrado", {"http_proxy": "{cerrado}"}, "http", False),
-    ("proxy-a-nombre-sin-resolver", {"http_proxy": "{proxy}"}, "invalido", True),
-    ("proxy-a-puerto-cerrado", {"http_proxy": "{proxy}"}, "cerrado", True),
-    ("https_proxy-CONNECT", dict(CONFIANZA, https_proxy="{proxy}"), "https@localhost", True),
-    ("http_proxy-no-sirve-a-https", dict(CONFIANZA, http_proxy="{proxy}"), "https@localhost",
-     False),
-    # no_proxy, with http_proxy naming the proxy: urllib's proxy_bypass.
-    ("no_proxy-IP", {"http_proxy": "{proxy}", "no_proxy": "127.0.0.1"}, "http", False),
-    ("NO_PROXY-IP", {"http_proxy": "{proxy}", "NO_PROXY": "127.0.0.1"}, "http", False),
-    ("no_proxy-nombre", {"http_proxy": "{proxy}", "no_proxy": "localhost"},
-     "http@localhost", False),
-    ("no_proxy-otro-nombre", {"http_proxy": "{proxy}", "no_proxy": "otro.invalid"},
-     "http@localhost", True),
-    ("no_proxy-asterisco", {"http_proxy": "{proxy}", "no_proxy": "*"}, "http", False),
-    ("no_proxy-lista", {"http_proxy": "{proxy}", "no_proxy": "otro.invalid, localhost"},
-     "http@localhost", False),
-    ("no_proxy-IP-y-puerto", {"http_proxy": "{proxy}", "no_proxy": "127.0.0.1:{http}"},
-     "http", False),
-    ("no_proxy-IP-y-otro-puerto", {"http_proxy": "{proxy}", "no_proxy": "127.0.0.1:{http_otro}"},
-     "http", True),
-    ("no_proxy-CIDR-no-sirve", {"http_proxy": "{proxy}", "no_proxy": "127.0.0.0/8"},
-     "http", True),
-    ("no_proxy-https", dict(CONFIANZA, https_proxy="{proxy}", no_proxy="localhost"),
-     "https@localhost", False),
-]
-
+# The plain paths (par_urllib2.CAMINOS).
 
 @pytest.mark.parametrize("caso, llamada", casos(CAMINOS))
 def test_route_matches_urllib2(caso, llamada, observador, entorno, nginx, tinyproxy, autoridad,
@@ -319,21 +156,21 @@ RESPUESTAS = [
     ("actual-True", "miDjangoModel.OnComprobarVersionActual", None, None, True),
     ("actual-otro-cuerpo", "miDjangoModel.OnComprobarVersionActual",
      lambda b: REMOTO.OnComprobarVersionActual(b + "/datos?", "acme", "1.0"),
-     lambda b: _es_actual_urllib2(b + "/datos?/esLaVersionActual/acme/1.0"), False),
+     lambda b: es_actual_urllib2(b + "/datos?/esLaVersionActual/acme/1.0"), False),
     ("actual-404", "miDjangoModel.OnComprobarVersionActual",
      lambda b: REMOTO.OnComprobarVersionActual(b, "otro", "1.0"),
-     lambda b: _es_actual_urllib2(b + "/esLaVersionActual/otro/1.0"), True),
+     lambda b: es_actual_urllib2(b + "/esLaVersionActual/otro/1.0"), True),
     ("descarga-JSON", "miDjangoModel.descargaDatosEnJSONDelServidor", None, None,
      {u"elementos": [1, 2, 3], u"catalogo": u"año 2024"}),
     ("descarga-404", "miDjangoModel.descargaDatosEnJSONDelServidor",
      lambda b: REMOTO.descargaDatosEnJSONDelServidor(b, "no/hay"),
-     lambda b: _json_urllib2(b + "/no/hay"), None),
+     lambda b: json_urllib2(b + "/no/hay"), None),
     ("descarga-no-JSON", "miDjangoModel.descargaDatosEnJSONDelServidor",
      lambda b: REMOTO.descargaDatosEnJSONDelServidor(b + "/esLaVersionActual/acme", "1.0"),
-     lambda b: _json_urllib2(b + "/esLaVersionActual/acme/1.0"), []),
+     lambda b: json_urllib2(b + "/esLaVersionActual/acme/1.0"), []),
     ("descarga-funcionURL-vacia", "miDjangoModel.descargaDatosEnJSONDelServidor",
      lambda b: REMOTO.descargaDatosEnJSONDelServidor(b + "/datos", ""),
-     lambda b: _json_urllib2(b + "/datos/"), None),
+     lambda b: json_urllib2(b + "/datos/"), None),
 ]
 
 
@@ -375,23 +212,8 @@ def test_version_values_and_kinds(observador, nginx):
 # --------------------------------------------------------------------------
 # TLS trust: 2.7's default context (ssl.create_default_context through
 # urllib2's HTTPSHandler) trusts the CAs of SSL_CERT_FILE / SSL_CERT_DIR or
-# the system's store, and checks the name.  Last column: whether urllib2
-# trusts the server.
-
-CONFIANZAS = [
-    # id, environment, target, urllib2 trusts it
-    ("CA-en-SSL_CERT_FILE", {"SSL_CERT_FILE": "{ca}"}, "https@localhost", True),
-    ("CA-en-SSL_CERT_DIR", {"SSL_CERT_DIR": "{ca_dir}"}, "https@localhost", True),
-    ("sin-la-CA", {}, "https@localhost", False),
-    ("sin-la-CA-por-IP", {}, "https", False),
-    ("caducado", {"SSL_CERT_FILE": "{ca}"}, "caducado@localhost", False),
-    ("CA-por-el-proxy", {"SSL_CERT_FILE": "{ca}", "https_proxy": "{proxy}"},
-     "https@localhost", True),
-    ("sin-la-CA-por-el-proxy", {"https_proxy": "{proxy}"}, "https@localhost", False),
-    ("CA-por-IP", {"SSL_CERT_FILE": "{ca}"}, "https", False),
-    ("otro-host", {"SSL_CERT_FILE": "{ca}"}, "otro_host@localhost", False),
-]
-
+# the system's store, and checks the name (par_urllib2.CONFIANZAS).
+#
 # 2.7's ssl.match_hostname matches DNS names only (subjectAltName DNS, else
 # the subject's commonName): a certificate for the IP address 127.0.0.1,
 # or for another name, ends in ssl.CertificateError after the handshake
@@ -445,22 +267,6 @@ def test_default_context_is_the_one_trusted():
 # URLs the opener refuses before it sends anything: the same error type,
 # and nothing reaches either server.
 
-MALFORMADAS = [
-    # id, base URL ("{http}": nginx's port), environment
-    ("sin-esquema", "127.0.0.1:{http}", {}),
-    ("esquema-desconocido", "nada://127.0.0.1:{http}", {}),
-    ("sin-host", "http:/datos", {}),
-    ("puerto-no-numerico", "http://127.0.0.1:puerto", {}),
-    ("espacio-en-la-ruta", "http://127.0.0.1:{http}/con espacio", {}),
-    ("control-en-la-ruta", "http://127.0.0.1:{http}/a\tb", {}),
-    ("no-ASCII-en-la-ruta", "http://127.0.0.1:{http}/a\xc3\xb1o", {}),
-    ("control-en-el-host", "http://127.0.0.1\n:{http}", {}),
-    ("espacio-por-el-proxy", "http://127.0.0.1:{http}/con espacio", {"http_proxy": "{proxy}"}),
-    ("puerto-no-numerico-tunel", "https://127.0.0.1:puerto",
-     {"https_proxy": "{proxy}", "SSL_CERT_FILE": "{ca}"}),
-]
-
-
 @pytest.mark.parametrize("caso", MALFORMADAS, ids=lambda c: c[0])
 @pytest.mark.parametrize("nombre", ["miDjangoModel.OnComprobarVersionActual",
                                     "miDjangoModel.descargaDatosEnJSONDelServidor"])
@@ -475,14 +281,6 @@ def test_refusals_match_urllib2(caso, nombre, observador, entorno, nginx, tinypr
 
 
 
-def _error_de(llamada):
-    try:
-        llamada()
-    except Exception as e:
-        return type(e), str(e)
-    return None
-
-
 @pytest.mark.parametrize("caso", MALFORMADAS, ids=lambda c: c[0])
 def test_refusal_messages_match_urllib2(caso, entorno, nginx, tinyproxy, autoridad):
     # Raised by the interpreter's own parts (urllib2.Request, httplib), or
@@ -490,8 +288,8 @@ def test_refusal_messages_match_urllib2(caso, entorno, nginx, tinyproxy, autorid
     _, base, variables = caso
     pon_entorno(entorno, variables, nginx, tinyproxy, autoridad)
     base = base.replace("{http}", str(nginx.puertos["http"]))
-    modulo = _error_de(lambda: REMOTO.descargaDatosEnJSONDelServidor(base, "datos"))
-    referencia = _error_de(lambda: _json_urllib2(base + "/datos"))
+    modulo = error_de(lambda: REMOTO.descargaDatosEnJSONDelServidor(base, "datos"))
+    referencia = error_de(lambda: json_urllib2(base + "/datos"))
     assert modulo == referencia
 
 
@@ -508,16 +306,19 @@ TEXTOS = [
      lambda b: _version_urllib2_de(_hostport(b), u"Quirova€", u"2.0")),
     ("descarga-unicode-ASCII", "miDjangoModel.descargaDatosEnJSONDelServidor",
      lambda b: REMOTO.descargaDatosEnJSONDelServidor(b, u"datos"),
-     lambda b: _json_urllib2(u"%s/%s" % (b, u"datos"))),
+     lambda b: json_urllib2(u"%s/%s" % (b, u"datos"))),
     ("descarga-unicode-no-ASCII", "miDjangoModel.descargaDatosEnJSONDelServidor",
      lambda b: REMOTO.descargaDatosEnJSONDelServidor(b, u"año"),
-     lambda b: _json_urllib2(u"%s/%s" % (b, u"año"))),
+     lambda b: json_urllib2(u"%s/%s" % (b, u"año"))),
+    ("descarga-fuera-de-latin-1", "miDjangoModel.descargaDatosEnJSONDelServidor",
+     lambda b: REMOTO.descargaDatosEnJSONDelServidor(b, u"anio€"),
+     lambda b: json_urllib2(u"%s/%s" % (b, u"anio€"))),
     ("descarga-bytes-no-ASCII", "miDjangoModel.descargaDatosEnJSONDelServidor",
      lambda b: REMOTO.descargaDatosEnJSONDelServidor(b, "a\xc3\xb1o"),
-     lambda b: _json_urllib2("%s/%s" % (b, "a\xc3\xb1o"))),
+     lambda b: json_urllib2("%s/%s" % (b, "a\xc3\xb1o"))),
     ("actual-fuera-de-latin-1", "miDjangoModel.OnComprobarVersionActual",
      lambda b: REMOTO.OnComprobarVersionActual(b, u"acme€", "1.0"),
-     lambda b: _es_actual_urllib2(u"%s/esLaVersionActual/%s/%s" % (b, u"acme€", "1.0"))),
+     lambda b: es_actual_urllib2(u"%s/esLaVersionActual/%s/%s" % (b, u"acme€", "1.0"))),
 ]
 
 
@@ -526,27 +327,15 @@ def test_text_kinds_match_urllib2(caso, observador, nginx):
     _, nombre, modulo, referencia = caso
     lado_a_lado(observador, Llamada(nombre, modulo, referencia), nginx.url("http"))
     if nombre.endswith("descargaDatosEnJSONDelServidor"):
-        assert _error_de(lambda: modulo(nginx.url("http"))) == \
-            _error_de(lambda: referencia(nginx.url("http")))
+        assert error_de(lambda: modulo(nginx.url("http"))) == \
+            error_de(lambda: referencia(nginx.url("http")))
         observador.nginx.peticiones()
-
-
-def _http_error(llamada):
-    try:
-        llamada()
-    except urllib2.HTTPError as e:
-        try:
-            return (type(e), e.code, e.msg, type(e.msg), e.geturl(), type(e.geturl()),
-                    e.info().gettype(), e.info().getheader("Content-Length"), e.read(), str(e))
-        finally:
-            e.close()
-    raise AssertionError("no HTTPError")
 
 
 def test_http_error_carries_what_urllib2s_does(nginx):
     # Status, reason (byte str), final URL, the headers as httplib's message
     # and the body of the error page.
     base = nginx.url("http")
-    assert _http_error(lambda: REMOTO.descargaDatosEnJSONDelServidor(base, "no/hay")) == \
-        _http_error(lambda: abre(base + "/no/hay"))
+    assert detalle_http_error(lambda: REMOTO.descargaDatosEnJSONDelServidor(base, "no/hay")) == \
+        detalle_http_error(lambda: abre(base + "/no/hay"))
     nginx.peticiones()
