@@ -182,11 +182,17 @@ $(WIN_BUILD)/cmake/CMakeCache.txt: CMakeLists.txt tools/mingw-w64-x86_64.cmake |
 	  -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/tools/mingw-w64-x86_64.cmake \
 	  -DQUIROVA_MODULES=OFF -DQUIROVA_LIBCURL=OFF -DQUIROVA_GTEST_SOURCES=/usr/src/googletest
 
+# Then the table generator, run there on the reference climate files,
+# must write data/fraccionCierre.txt byte for byte.
+WIN_RUN = env -u DISPLAY $(WIN_ENV) $$(command -v wine64 || echo /usr/lib/wine/wine64)
 test-windows-core: windows-deps $(WIN_BUILD)/cmake/CMakeCache.txt
-	$(CMAKE) --build $(WIN_BUILD)/cmake -j $(JOBS) --target quirova_cpp_tests
-	@wine=$$(command -v wine64 || echo /usr/lib/wine/wine64); \
-	  echo "$$wine $(WIN_BUILD)/cmake/quirova_cpp_tests.exe"; \
-	  env -u DISPLAY $(WIN_ENV) $$wine $(WIN_BUILD)/cmake/quirova_cpp_tests.exe --gtest_brief=1
+	$(CMAKE) --build $(WIN_BUILD)/cmake -j $(JOBS)
+	$(WIN_RUN) $(WIN_BUILD)/cmake/quirova_cpp_tests.exe --gtest_brief=1
+	@if [ -d $(SHARED)/climate/cte2019 ]; then \
+	  $(WIN_RUN) $(WIN_BUILD)/cmake/genera_fraccion_cierre.exe $(SHARED)/climate/cte2019 \
+	    $(WIN_BUILD)/fraccionCierre.txt && cmp $(WIN_BUILD)/fraccionCierre.txt data/fraccionCierre.txt && \
+	  echo "genera_fraccion_cierre.exe: data/fraccionCierre.txt, byte for byte"; \
+	else echo "no climate files in $(SHARED)/climate/cte2019: the table generator is not run"; fi
 
 # The certificates and rating labels of the demo stay in $(BUILD)/demo.
 demo: build
