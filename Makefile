@@ -50,16 +50,20 @@ define check_python
 endef
 
 # Debian packages: install only what is missing.
-$(VENV)/.deb-stamp: Makefile
-	$(check_python)
-	@missing=""; for p in $(DEB_PACKAGES); do \
+# $(call install_debian,<packages>,<apt-get install options>)
+define install_debian
+	@missing=""; for p in $(1); do \
 	  dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q "ok installed" || missing="$$missing $$p"; \
 	done; \
 	if [ -n "$$missing" ]; then \
 	  echo "Installing Debian packages:$$missing"; \
 	  $(SUDO) apt-get update -qq && \
-	  DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y -qq $$missing; \
+	  DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y -qq $(2) $$missing; \
 	fi
+endef
+$(VENV)/.deb-stamp: Makefile
+	$(check_python)
+	$(call install_debian,$(DEB_PACKAGES))
 	@mkdir -p $(VENV) && touch $@
 
 $(VENV)/.pip-stamp: $(VENV)/.deb-stamp Makefile
@@ -159,6 +163,36 @@ test-debian13:
 PY27_WX ?= yes
 test-py27:
 	$(SUDO) tools/sistema_debian.sh bullseye $(SYSTEMS)/debian11 $(SHARED) XVFB_FIRST=800 PY27_WX=$(PY27_WX) tools/prueba_py27.sh
+
+# The C++ core that needs neither Python nor libcurl (the numeric core, the
+# climate reader, the data-file scanners, the HTTP text) and its C++ tests,
+# built for 64-bit Windows with MinGW-w64 (tools/mingw-w64-x86_64.cmake,
+# GoogleTest from Debian's sources) and run on Windows' C runtime under
+# Wine, headless (no X display), in a Wine prefix of its own.  Everything
+# stays in $(WIN_BUILD).  Its Debian packages are installed when missing.
+WIN_BUILD := $(BUILD)/windows
+WIN_DEB_PACKAGES := cmake make g++-mingw-w64-x86-64-posix googletest wine64
+WIN_ENV = WINEPREFIX=$(CURDIR)/$(WIN_BUILD)/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+.PHONY: test-windows-core windows-deps
+windows-deps:
+	$(call install_debian,$(WIN_DEB_PACKAGES),--no-install-recommends)
+
+$(WIN_BUILD)/cmake/CMakeCache.txt: CMakeLists.txt tools/mingw-w64-x86_64.cmake | windows-deps
+	$(CMAKE) -S . -B $(WIN_BUILD)/cmake -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) \
+	  -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/tools/mingw-w64-x86_64.cmake \
+	  -DQUIROVA_MODULES=OFF -DQUIROVA_LIBCURL=OFF -DQUIROVA_GTEST_SOURCES=/usr/src/googletest
+
+# Then the table generator, run there on the reference climate files,
+# must write data/fraccionCierre.txt byte for byte.
+WIN_RUN = env -u DISPLAY $(WIN_ENV) $$(command -v wine64 || echo /usr/lib/wine/wine64)
+test-windows-core: windows-deps $(WIN_BUILD)/cmake/CMakeCache.txt
+	$(CMAKE) --build $(WIN_BUILD)/cmake -j $(JOBS)
+	$(WIN_RUN) $(WIN_BUILD)/cmake/quirova_cpp_tests.exe --gtest_brief=1
+	@if [ -d $(SHARED)/climate/cte2019 ]; then \
+	  $(WIN_RUN) $(WIN_BUILD)/cmake/genera_fraccion_cierre.exe $(SHARED)/climate/cte2019 \
+	    $(WIN_BUILD)/fraccionCierre.txt && cmp $(WIN_BUILD)/fraccionCierre.txt data/fraccionCierre.txt && \
+	  echo "genera_fraccion_cierre.exe: data/fraccionCierre.txt, byte for byte"; \
+	else echo "no climate files in $(SHARED)/climate/cte2019: the table generator is not run"; fi
 
 # The certificates and rating labels of the demo stay in $(BUILD)/demo.
 demo: build

@@ -65,7 +65,8 @@ class ErrorArchivoClima : public std::runtime_error {
 };
 
 // The file could not be opened or read; codigo() is the system's errno
-// (ENOENT for a missing file, EISDIR for a folder, ...).
+// (ENOENT for a missing file; for a folder EISDIR on Linux, EACCES on
+// Windows, whose C runtime refuses to open one; ...).
 class ErrorLecturaClima : public ErrorArchivoClima {
  public:
   ErrorLecturaClima(const std::string& ruta, int codigo, const std::string& mensaje)

@@ -1,13 +1,12 @@
 // The parts of the HTTP layer that decide from text alone (a URL made fit
 // to send, the no_proxy rule of requests), kept free of libcurl so that
 // they can be tested and fuzzed on their own.
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-
+#include <array>
 #include <cctype>
+#include <cstdint>
 #include <string>
 
+#include "http/direccion_ip.h"
 #include "http/http.h"
 
 namespace quirova::http {
@@ -210,12 +209,8 @@ bool ipv6_literal(std::string_view h) {
     }
     inner = inner.substr(0, pct);
   }
-  in6_addr addr{};
-  return ::inet_pton(AF_INET6, std::string(inner).c_str(), &addr) == 1;
-}
-
-bool inet_aton_reads(const std::string& text, in_addr& addr) {
-  return ::inet_aton(text.c_str(), &addr) != 0;
+  std::array<std::uint8_t, 16> addr;
+  return parse_ipv6(inner, addr);
 }
 
 }  // namespace
@@ -318,9 +313,9 @@ bool no_proxy_matches(std::string_view hostname, long port, std::string_view no_
   for (char c : no_proxy)
     if (c != ' ') list.push_back(c);
   const std::string host(hostname);
-  in_addr host_addr{};
+  std::uint32_t host_addr = 0;
   const bool ipv4 = !host.empty() && host.find('\0') == std::string::npos &&
-                    inet_aton_reads(host, host_addr);
+                    parse_ipv4_inet_aton(host, host_addr);
   const std::string host_with_port = port > 0 ? host + ":" + std::to_string(port) : host;
   auto ends_with = [](const std::string& s, const std::string& tail) {
     return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
@@ -336,7 +331,7 @@ bool no_proxy_matches(std::string_view hostname, long port, std::string_view no_
       const size_t slash = entry.find('/');
       bool cidr = slash != std::string::npos && entry.find('/', slash + 1) == std::string::npos;
       long bits = 0;
-      in_addr net{};
+      std::uint32_t net = 0;
       if (cidr) {
         // int() of the mask (the spaces are gone already): digits after an
         // optional sign.
@@ -349,11 +344,11 @@ bool no_proxy_matches(std::string_view hostname, long port, std::string_view no_
           if (bits <= 32) bits = bits * 10 + (mask[j] - '0');
         }
         cidr = cidr && !negative && bits >= 1 && bits <= 32 &&
-               inet_aton_reads(entry.substr(0, slash), net);
+               parse_ipv4_inet_aton(entry.substr(0, slash), net);
       }
       if (cidr) {
-        const uint32_t m = bits == 32 ? 0xffffffffu : ~(0xffffffffu >> bits);
-        if ((ntohl(host_addr.s_addr) & m) == (ntohl(net.s_addr) & m)) return true;
+        const std::uint32_t m = bits == 32 ? 0xffffffffu : ~(0xffffffffu >> bits);
+        if ((host_addr & m) == (net & m)) return true;
       } else if (host == entry) {
         return true;
       }

@@ -4,6 +4,7 @@
 #include <clocale>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <random>
@@ -190,12 +191,21 @@ TEST(ArchivoMet, NumbersFollowOneSyntaxAndRoundCorrectly) {
 // A locale the host program may set writes "1,5": the reader stays in the
 // "C" locale's syntax.
 TEST(ArchivoMet, NumbersIgnoreTheProcessLocale) {
+#if defined(_WIN32)
+  // Windows' C runtime names its locales by language and country.
+  const char* const locales[] = {"Spanish_Spain.1252", "es-ES", "German_Germany.1252"};
+#else
   const char* const locales[] = {"es_ES.UTF-8", "es_ES.utf8", "de_DE.UTF-8", "fr_FR.UTF-8"};
+#endif
   const std::string antes = std::setlocale(LC_NUMERIC, nullptr);
   const char* puesto = nullptr;
   for (const char* loc : locales)
     if ((puesto = std::setlocale(LC_NUMERIC, loc))) break;
   if (!puesto) GTEST_SKIP() << "no locale with a decimal comma on this system";
+  // The locale really writes a decimal comma.
+  char escrito[16];
+  std::snprintf(escrito, sizeof escrito, "%.1f", 1.5);
+  EXPECT_STREQ(escrito, "1,5") << "in " << puesto;
   double v = 0;
   const bool punto = cl::lee_numero("1.0000000000000000005e-1", v);
   double w = 0;
@@ -260,7 +270,14 @@ TEST(ArchivoMet, ReadingFailuresCarryTheSystemError) {
     cl::lee_archivo_met(tmp.string());
     FAIL() << "no error for a folder";
   } catch (const cl::ErrorLecturaClima& e) {
+#if defined(_WIN32)
+    // Windows' C runtime refuses to open a folder as a file: EACCES.
+    EXPECT_EQ(e.codigo(), EACCES);
+#else
+    // Linux opens it and the reader finds a folder: EISDIR.
     EXPECT_EQ(e.codigo(), EISDIR);
+#endif
+    EXPECT_EQ(e.ruta(), tmp.string());
   }
 }
 
