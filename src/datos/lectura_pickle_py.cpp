@@ -292,10 +292,19 @@ nb::tuple load_pickles(nb::handle path, size_t count, const PickleReading& how) 
   try {
     return unpickle_n(first, count, how);
   } catch (nb::python_error& e) {
+    // The first candidate's error is the one set, when pybind11 on CPython 2
+    // could not write its text (pyutil/errors.h): kept aside meanwhile.
+    PyObject *tipo = nullptr, *valor = nullptr, *traza = nullptr;
+    PyErr_Fetch(&tipo, &valor, &traza);
+    nb::object t = nb::steal(tipo), v = nb::steal(valor), tb = nb::steal(traza);
     try {
       return unpickle_n(second, count, how);
     } catch (nb::python_error&) {
-      e.restore();
+      PyErr_Clear();
+      if (t.ptr())
+        PyErr_Restore(t.release().ptr(), v.release().ptr(), tb.release().ptr());
+      else
+        e.restore();
       throw nb::python_error();
     }
   }

@@ -1249,6 +1249,19 @@ def watchdog(seconds):
     signal.setitimer(signal.ITIMER_REAL, seconds)
 
 
+def disarm():
+    """Disarms the hang timer; returns the fault of an error a call left set
+    without raising it, or None.  CPython 3 reports that as the call's
+    SystemError; CPython 2 does not check, and the error comes out of the
+    next call that looks (setitimer's reading of its float argument)."""
+    try:
+        watchdog(0)
+    except Exception as e:
+        watchdog(0)
+        return "not raised: left set: %s: %s" % (type(e).__name__, _texto(e)[:300])
+    return None
+
+
 def describe(args, kwargs):
     return "(%s)" % ", ".join([k for k in args] + ["%s=%s" % kv for kv in kwargs])
 
@@ -1427,7 +1440,9 @@ def run(calls, seed, modules=None, hang=60.0, quiet=False, trail=None):
             if fault:
                 faults.append({"call": what, "fault": fault})
         finally:
-            watchdog(0)
+            fault = disarm()
+            if fault:
+                faults.append({"call": what, "fault": fault})
             actual["thunk"] = None
         lost = fds - set(os.listdir("/proc/self/fd"))
         if lost:
@@ -1490,7 +1505,9 @@ def run(calls, seed, modules=None, hang=60.0, quiet=False, trail=None):
                 if fault:
                     faults.append({"call": "%s: %s" % (mname, what), "fault": fault})
             finally:
-                watchdog(0)
+                fault = disarm()
+                if fault:
+                    faults.append({"call": "%s: %s" % (mname, what), "fault": fault})
             if thunk is not None:
                 judge(mname, mname + "." + fname, "%s: %s" % (mname, what), thunk,
                       env=entorno(mname, fname))
@@ -1541,7 +1558,7 @@ def run(calls, seed, modules=None, hang=60.0, quiet=False, trail=None):
                       lambda: getattr(r, metodo)(*m_args), env=entorno(mname, metodo))
             if hasattr(r, "Destroy"):
                 judge(mname, "%s.Destroy" % mname, what + ".Destroy()", r.Destroy)
-            del r
+            r = None  # the instance goes (CPython 2 cannot del a name a lambda reads)
         del made_object[:]
         per_module[mname] = per_module.get(mname, 0) + 1
         made += 1
