@@ -74,3 +74,35 @@ def test_an_absorbed_failure_leaves_nothing_set(python_subprocess):
                                                           "no_proxy": "127.0.0.1,localhost"},
                                            check=False)
     assert salida.strip().endswith("nothing left set"), salida + errores
+
+
+# The element library's data file reader raises cPickle's UnpicklingError
+# (looked up at call time) for a file naming a function; with that name
+# replaced by something that is no exception class, an ordinary Exception
+# instead of an exception state the interpreter refuses ("'finally' pops
+# bad exception").
+REEMPLAZADO = r"""
+from __future__ import print_function
+import __builtin__, cPickle, os, sys, tempfile
+__builtin__._ = lambda s: s
+from Quirova.librerias.interfazVok_v23447.libreriaVOKA import almacenElementos as ae
+carpeta = tempfile.mkdtemp()
+os.mkdir(os.path.join(carpeta, "bd"))
+with open(os.path.join(carpeta, "bd", "x.dat"), "wb") as f:
+    f.write(b"c__main__\nmarca\n(S'x'\ntR.")
+for sustituto in (None, 0, len, cPickle.UnpicklingError):
+    cPickle.UnpicklingError, original = sustituto, cPickle.UnpicklingError
+    try:
+        try:
+            ae.extraeInformacionJsonDB(carpeta, "x.dat")
+        finally:
+            cPickle.UnpicklingError = original
+    except Exception as e:
+        print(type(e).__name__, "names __main__.marca" in str(e))
+"""
+
+
+def test_a_replaced_unpickling_error_still_raises_an_exception(python_subprocess):
+    _, salida, errores = python_subprocess(REEMPLAZADO, check=False)
+    lineas = salida.splitlines()
+    assert lineas == ["Exception True"] * 3 + ["UnpicklingError True"], salida + errores
