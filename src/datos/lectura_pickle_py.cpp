@@ -8,6 +8,7 @@
 #include "datos/examen_pickle.h"
 #include "datos/fin_de_linea.h"
 #include "pyutil/clase.h"
+#include "pyutil/errors.h"
 #include "pyutil/host.h"
 
 namespace quirova::datos {
@@ -98,8 +99,14 @@ nb::object unpickling_error() {
   return qp::attr(qp::import_module(PY_MAJOR_VERSION >= 3 ? "pickle" : "cPickle"), "UnpicklingError");
 }
 
+// Raises the unpickler's error with `message`; should the host have
+// replaced that name by something that is no exception class, an Exception
+// (the class the unpickler's error derives from, through PickleError).
+[[noreturn]] void raise_unpickling_error(nb::handle message) {
+  qp::raise_looked_up(unpickling_error(), nb::make_tuple(message), PyExc_Exception, message);
+}
+
 [[noreturn]] void refuse(nb::handle module, nb::handle name) {
-  nb::object err = unpickling_error();
 #if PY_MAJOR_VERSION >= 3
   nb::str text = nb::str(
       "the data names {}.{}, which is not plain data (dict, list, tuple, set, text, bytes, "
@@ -124,8 +131,7 @@ nb::object unpickling_error() {
       names.ptr()));
   if (!text.ptr()) throw nb::python_error();
 #endif
-  PyErr_SetObject(err.ptr(), text.ptr());
-  throw nb::python_error();
+  raise_unpickling_error(text);
 }
 
 bool is(nb::handle s, const char* text) {
@@ -210,8 +216,11 @@ nb::tuple unpickle_n(nb::handle raw, size_t count, const PickleReading& how) {
     // unpickler reserves memory for them.
     const std::string why = pickle_out_of_proportion(qp::bytes_of(raw), count);
     if (!why.empty()) {
-      PyErr_SetString(unpickling_error().ptr(), why.c_str());
-      throw nb::python_error();
+#if PY_MAJOR_VERSION >= 3
+      raise_unpickling_error(nb::str(why.c_str()));
+#else
+      raise_unpickling_error(nb::bytes(why.data(), why.size()));  // CPython 2's byte text
+#endif
     }
   }
 #if PY_MAJOR_VERSION < 3
@@ -292,10 +301,19 @@ nb::tuple load_pickles(nb::handle path, size_t count, const PickleReading& how) 
   try {
     return unpickle_n(first, count, how);
   } catch (nb::python_error& e) {
+    // The first candidate's error is the one set, when pybind11 on CPython 2
+    // could not write its text (pyutil/errors.h): kept aside meanwhile.
+    PyObject *tipo = nullptr, *valor = nullptr, *traza = nullptr;
+    PyErr_Fetch(&tipo, &valor, &traza);
+    nb::object t = nb::steal(tipo), v = nb::steal(valor), tb = nb::steal(traza);
     try {
       return unpickle_n(second, count, how);
     } catch (nb::python_error&) {
-      e.restore();
+      PyErr_Clear();
+      if (t.ptr())
+        PyErr_Restore(t.release().ptr(), v.release().ptr(), tb.release().ptr());
+      else
+        e.restore();
       throw nb::python_error();
     }
   }

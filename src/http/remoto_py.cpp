@@ -43,10 +43,13 @@ namespace {
 
 // Inside a catch block: true for a failure the version checks absorb (any
 // Exception or C++ error); KeyboardInterrupt, SystemExit and the like go on.
+// An error still set is the one judged (pybind11 on CPython 2 leaves set an
+// error whose text it could not write: pyutil/errors.h).
 bool absorbable() {
   try {
     throw;
   } catch (nb::python_error& e) {
+    if (PyErr_Occurred()) return PyErr_ExceptionMatches(PyExc_Exception) != 0;
     return e.matches(PyExc_Exception);
   } catch (std::exception&) {
     return true;
@@ -61,6 +64,7 @@ bool is_current_or_unknown(nb::handle url) {
     return qp::bytes_of(body) == "True";
   } catch (...) {
     if (!absorbable()) throw;
+    PyErr_Clear();  // (an error left set, absorbed with the failure)
     return true;
   }
 }

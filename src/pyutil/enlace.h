@@ -336,6 +336,18 @@ inline bool coloca_resto(const detail::function_record& f, PyObject* args, PyObj
   return true;
 }
 
+// pybind11 2.9 writes an error's text (str() of it) when it takes the
+// error from the interpreter.  On CPython 2 that fails for a message with
+// no ASCII form (unicode beyond ASCII), no UTF-8 one (byte text in another
+// code page), or a __str__ that raises; the library then throws that
+// failure instead, and its own bookkeeping (error_scope) puts the first
+// error back in the interpreter.  So an error_already_set caught while an
+// error is set is that failure, and the error set is the one raised: this
+// puts `e` back only when no error is set (`e` is dropped otherwise).
+inline void restaura(error_already_set& e) {
+  if (!PyErr_Occurred()) e.restore();
+}
+
 template <typename A>
 std::decay_t<A> como_parametro(PyObject* p) {
   using D = std::decay_t<A>;
@@ -361,7 +373,7 @@ PyObject* llama_directo(const F& f, PyObject* const* v, std::index_sequence<I...
       return r;
     }
   } catch (error_already_set& e) {
-    e.restore();
+    restaura(e);
     return nullptr;
 #ifdef __GLIBCXX__
   } catch (abi::__forced_unwind&) {

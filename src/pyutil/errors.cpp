@@ -86,7 +86,7 @@ void set_caught_error() noexcept {
   try {
     throw;
   } catch (nb::python_error& e) {
-    e.restore();
+    restore_error(e);
 #if defined(QUIROVA_PYBIND11)
   } catch (const nb::cast_error&) {  // pybind11's is no std::bad_cast
     if (!PyErr_Occurred()) PyErr_SetString(PyExc_TypeError, kConversionFailed);
@@ -164,7 +164,7 @@ void raise_looked_up(nb::handle cls, nb::handle args, PyObject* fallback, nb::ha
 }
 
 void rethrow_with_frame(nb::python_error& e, const char* file, const char* function, int line) {
-  e.restore();
+  restore_error(e);
   add_traceback_entry(file, function, line);
   throw nb::python_error();
 }

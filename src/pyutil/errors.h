@@ -21,6 +21,18 @@ namespace nb = nanobind;
 // message.
 void set_caught_error() noexcept;
 
+// e.restore(): `e`'s error becomes the one being raised.  With pybind11 on
+// CPython 2, an `e` caught while an error is already set is the library's
+// failure to write that error's text (pyutil/enlace.h), and the error set
+// stays the one raised.
+inline void restore_error(nb::python_error& e) noexcept {
+#if defined(QUIROVA_PYBIND11)
+  nb::quirova_detalle::restaura(e);
+#else
+  e.restore();
+#endif
+}
+
 // CPython 2 enters an extension module in sys.modules as soon as it is
 // made (Py_InitModule4) and leaves it there when its initialisation fails,
 // so a second import would find it half made.  With the failure set, this

@@ -1,3 +1,4 @@
+# -*- coding: utf-8 -*-
 """Hostile-input harness for every built module.
 
 Finds every public function and class of every extension module under the
@@ -41,13 +42,24 @@ Run it by itself:
 It prints one JSON line: calls made, per module calls, distinct input kinds
 tried and the faults found (each with the call that showed it).  The exit
 status is 0 when no fault was found, 1 otherwise.
+
+The same harness runs on the host's CPython 2.7 against the modules built
+for it (tests/py27/test_fuzz27.py), where the interpreter differs by
+nature: the library names the modules read there (urllib2, httplib,
+cPickle, __builtin__, ...), the text values both as byte text (str) and as
+unicode, classic classes among the host-like values; it has no
+faulthandler, so a hang ends the process by the timer's signal itself
+(the trail names the call), and no sys.unraisablehook, so an error reported
+without being raised is read from what the interpreter prints on stderr
+("Exception ... ignored").  With QUIROVA_PY27_WX=no (a 2.7 run without
+wxPython) wx cannot be imported and the text control's module is left out,
+and said so ("left_out"), not counted as a fault.
 """
+from __future__ import absolute_import, division, print_function
+
 import argparse
-import builtins
 import codecs
-import faulthandler
 import gc
-import http.server
 import importlib
 import inspect
 import json
@@ -60,7 +72,6 @@ import re
 import shutil
 import signal
 import socket
-import socketserver
 import sys
 import tempfile
 import threading
@@ -68,12 +79,42 @@ import time
 
 from modulos import ROOT, STAGE, built_modules
 
+PY2 = sys.version_info[0] == 2
+if PY2:
+    import __builtin__ as builtins
+    import BaseHTTPServer
+    import SocketServer as socketserver
+    # The classes below are new-style, as on CPython 3 (classic ones are
+    # values of their own, in make_values).
+    __metaclass__ = type
+    faulthandler = None
+    TEXTO = basestring  # noqa: F821 - CPython 2's text kinds
+else:
+    import builtins
+    import faulthandler
+    import http.server
+    import socketserver
+    BaseHTTPServer = http.server
+    TEXTO = str
+    unicode = str
+
+# A run without wxPython on 2.7: wx cannot be imported, and the text
+# control's module is left out (tests/py27/conftest.py's SIN_WX).
+SIN_WX = PY2 and os.environ.get("QUIROVA_PY27_WX") == "no"
+if SIN_WX:
+    sys.modules["wx"] = None  # `import wx` raises ImportError, as without it
+
+# Not in CPython 2's os module; the harness reads /proc, so Linux's value.
+O_CLOEXEC = getattr(os, "O_CLOEXEC", 0o2000000)
+
 HOST = os.path.join(ROOT, "host")
 
 # Marks of a C++ exception's own text (substrings: cheaper than a pattern
 # on long messages).
 CPP_TEXT = ("std::", "_M_", "basic_string", "bad_alloc", "bad_cast", "bad_variant",
             "terminate called", "nanobind::", "nb::")
+if PY2:
+    CPP_TEXT += ("pybind11::", "py::")
 INCOMPATIBLE = re.compile(r"(\w+)\(\): incompatible function arguments")
 
 
@@ -92,6 +133,7 @@ class FloatRaises:
     __float__ = _raise
     __index__ = _raise
     __int__ = _raise
+    __long__ = _raise
 
 
 class FloatWrongType:
@@ -109,7 +151,7 @@ class EqRaises:
 
 
 class BoolRaises:
-    __bool__ = _raise
+    __bool__ = __nonzero__ = _raise
 
 
 class EqOdd:
@@ -125,6 +167,7 @@ class StrRaises:
     __str__ = _raise
     __repr__ = _raise
     __format__ = _raise
+    __unicode__ = _raise
 
 
 class StrWrongType:
@@ -133,6 +176,8 @@ class StrWrongType:
 
     def __repr__(self):
         return None
+
+    __unicode__ = __str__
 
 
 class LenOdd:
@@ -196,12 +241,12 @@ class MutatingList(list):
 
     def __iter__(self):
         it = list.__iter__(list(self))
-        self.clear()
+        del self[:]
         return it
 
     def __getitem__(self, i):
         v = list.__getitem__(self, i)
-        self.clear()
+        del self[:]
         return v
 
 
@@ -213,7 +258,7 @@ class FloatClears:
 
     def __float__(self):
         if self.host is not None:
-            self.host.clear()
+            del self.host[:]
         return 1.0
 
 
@@ -241,7 +286,20 @@ class Entero:
             self.al_leer()
         return self.n
 
-    __int__ = __index__
+    __int__ = __long__ = __index__
+
+
+if PY2:
+    # Classic classes (made as such: the module's metaclass above makes the
+    # others new-style).
+    import types
+
+    def _clasica_texto(self):
+        return "C:\\img\\c.png"
+
+    Clasica = types.ClassType("Clasica", (), {"__getattr__": lambda self, name: _raise()})
+    ClasicaTexto = types.ClassType("ClasicaTexto", (), {
+        "__str__": _clasica_texto, "__float__": lambda self: 1.5})
 
 
 class ComoExcepcion:
@@ -258,7 +316,7 @@ def _unicode_error(cls):
         e = UnicodeDecodeError("cp1252", b"a\x81b", 1, 2, "undefined")
         e.start, e.end = 7, 1                 # beyond the data, end before start
         return e
-    return UnicodeEncodeError("latin1", "a\u20acb", 1, 2, "not latin1")
+    return UnicodeEncodeError("latin1", u"a\u20acb", 1, 2, "not latin1")
 
 
 def _self_list():
@@ -302,9 +360,9 @@ def make_values(urls, descriptor):
         "int_huge": lambda: 10 ** 400,
         "float": lambda: 2.5,
         "float_neg": lambda: -1e6,
-        "nan": lambda: math.nan,
-        "inf": lambda: math.inf,
-        "ninf": lambda: -math.inf,
+        "nan": lambda: float("nan"),
+        "inf": lambda: float("inf"),
+        "ninf": lambda: -float("inf"),
         "negzero": lambda: -0.0,
         "subnormal": lambda: 5e-324,
         "tiny": lambda: 1e-300,
@@ -314,9 +372,9 @@ def make_values(urls, descriptor):
         "text_num": lambda: "3.5",
         "text_num2": lambda: "1_0",
         "text_zone": lambda: "D3",
-        "text_nonascii": lambda: "Peñíscola ÁÉÍÓÚ €",
-        "text_surrogate": lambda: "\ud800",
-        "text_mega": lambda: "é" * (1 << 20),
+        "text_nonascii": lambda: u"Peñíscola ÁÉÍÓÚ €",
+        "text_surrogate": lambda: u"\ud800",
+        "text_mega": lambda: u"é" * (1 << 20),
         "bytes_empty": lambda: b"",
         "bytes_bad": lambda: b"\xff\xfe\x81",
         "bytes_num": lambda: b"2.5",
@@ -366,6 +424,19 @@ def make_values(urls, descriptor):
         "records": lambda: [{"pk": 1, "fields": {"nombre": "a", "imagen": TextoRaro("C:\\b.png")}},
                             {"pk": 2, "fields": {"imagen": b"x\\y.png"}}],
     }
+    if PY2:
+        # Text of both kinds (the plain literals above are byte text there),
+        # and classic instances, whose every special method is looked up
+        # through __getattr__.
+        vals.update({
+            "unicode_ascii": lambda: u"x",
+            "unicode_num": lambda: u"3.5",
+            "unicode_zone": lambda: u"D3",
+            "bytes_nonascii": lambda: u"Peñíscola €".encode("cp1252"),
+            "bytes_utf8": lambda: u"Peñíscola".encode("utf-8"),
+            "classic_raises": Clasica,
+            "classic_text": lambda: ClasicaTexto(),
+        })
     try:
         import numpy as np
         vals.update({
@@ -404,7 +475,7 @@ _BODIES = {
 }
 
 
-class _Malo(http.server.BaseHTTPRequestHandler):
+class _Malo(BaseHTTPServer.BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
 
     def log_message(self, *a):
@@ -442,14 +513,16 @@ class _Malo(http.server.BaseHTTPRequestHandler):
     do_GET = do_POST = do_PUT = _answer
 
 
-class _Servidor(socketserver.ThreadingMixIn, http.server.HTTPServer):
+class _Servidor(socketserver.ThreadingMixIn, BaseHTTPServer.HTTPServer):
     daemon_threads = True
     allow_reuse_address = True
 
 
 def start_peer():
     srv = _Servidor(("127.0.0.1", 0), _Malo)
-    threading.Thread(target=srv.serve_forever, daemon=True).start()
+    hilo = threading.Thread(target=srv.serve_forever)
+    hilo.daemon = True
+    hilo.start()
     base = "http://127.0.0.1:%d/" % srv.server_address[1]
     kinds = ["json", "list", "html", "true", "huge", "trickle", "bad", "reset", "garbage",
              "err500"]
@@ -461,6 +534,8 @@ def start_peer():
 
 def parameters(f):
     """Parameter names of a function or class, if it tells them."""
+    if PY2:
+        return _parameters_py2(f)
     try:
         return [p for p in inspect.signature(f).parameters if p not in ("self", "args", "kwargs")]
     except (TypeError, ValueError):
@@ -470,6 +545,26 @@ def parameters(f):
     if sig:
         for s in sig:
             names += re.findall(r"(\w+)\s*:", s[0].split("(", 1)[-1])
+    return names
+
+
+def _parameters_py2(f):
+    """CPython 2 has no inspect.signature: a Python function's (or class's
+    constructor's) argument list, else the signature lines that open a
+    compiled function's docstring ("name(a: float, ...) -> ...", one per
+    overload, numbered)."""
+    fuera = ("self", "args", "kwargs")
+    init = getattr(f, "__init__", None) if inspect.isclass(f) else None
+    for g in (f, init):
+        g = getattr(g, "__func__", g)
+        if inspect.isfunction(g):
+            return [p for p in inspect.getargspec(g).args if p not in fuera]
+    nombre = "__init__" if init is not None else getattr(f, "__name__", "")
+    names = []
+    for linea in ((init if init is not None else f).__doc__ or "").splitlines():
+        if re.match(r"(\d+\. )?%s\(" % re.escape(nombre), linea.strip()):
+            cabeza = linea.split("(", 1)[1].rsplit(")", 1)[0]
+            names += [n for n in re.findall(r"(\w+)\s*:", cabeza) if n not in fuera + tuple(names)]
     return names
 
 
@@ -541,10 +636,13 @@ class Hostil:
     length, iteration, items, comparison, truth, copying."""
     __getattr__ = __float__ = __index__ = __int__ = __str__ = __repr__ = __format__ = _raise
     __len__ = __iter__ = __getitem__ = __eq__ = __ne__ = __bool__ = __deepcopy__ = _raise
+    __nonzero__ = __long__ = __unicode__ = _raise
     __hash__ = object.__hash__
 
 
 _MUESTRAS = {}
+# CPython 2's default (0, text) is slow on large objects.
+PROTOCOLO = pickle.HIGHEST_PROTOCOL if PY2 else pickle.DEFAULT_PROTOCOL
 
 # The writer's arguments and the attribute groups below them that the sweep
 # damages in turn.
@@ -557,7 +655,7 @@ def muestra(nombre):
     faster than loading it again)."""
     import ejemplos
     if nombre not in _MUESTRAS:
-        _MUESTRAS[nombre] = pickle.dumps(ejemplos.cargaEdificio(nombre))
+        _MUESTRAS[nombre] = pickle.dumps(ejemplos.cargaEdificio(nombre), PROTOCOLO)
     return pickle.loads(_MUESTRAS[nombre])
 
 
@@ -596,7 +694,7 @@ def damage(m, ruta, modo):
         if modo == "missing":
             del owner[key:]                   # the list ends before it
             return
-        new = {"wrong type": "x" if not isinstance(old, str) else 12345,
+        new = {"wrong type": "x" if not isinstance(old, TEXTO) else 12345,
                "raising": Hostil(), "recursive": owner}[modo]
         owner[key] = new
         return
@@ -607,7 +705,7 @@ def damage(m, ruta, modo):
         else:
             delattr(owner, key)
         return
-    new = {"wrong type": "x" if not isinstance(old, str) else 12345,
+    new = {"wrong type": "x" if not isinstance(old, TEXTO) else 12345,
            "raising": Hostil(), "recursive": owner}[modo]
     setattr(owner, key, new)
 
@@ -710,10 +808,10 @@ _PY2 = (b"(dp0\nS'nombre'\np1\nS'Ca\\xf1\\xf3n \\x80'\np2\nsS'n'\np5\nL10L\nsS'o
 def data_file_seeds():
     import datetime
     import decimal
-    valor = [{"pk": 1, "fields": {"nombre": "Ladrillo \xf1", "imagen": "C:\\img\\a.png",
+    valor = [{"pk": 1, "fields": {"nombre": u"Ladrillo \xf1", "imagen": "C:\\img\\a.png",
                                  "fecha": datetime.date(2020, 2, 29)}},
              (1.5, None, True, 2 ** 70), {"a": b"\x00\r\n", "b": {1, 2}, "c": decimal.Decimal("1.1")}]
-    semillas = [pickle.dumps(valor, p) for p in (0, 1, 2, 4)] + [_PY2]
+    semillas = [pickle.dumps(valor, p) for p in (0, 1, 2, 4) if p <= pickle.HIGHEST_PROTOCOL] + [_PY2]
     semillas += [x.replace(b"\n", b"\r\n") for x in semillas]
     # naming a function: must be refused before anything runs
     semillas += [b"c__main__\nmarca\n(S'x'\ntR.", b"(lp0\nc__main__\nmarca\n(tRa.",
@@ -748,7 +846,7 @@ def data_file_call(rnd, semillas, mod, work):
     description, thunk)."""
     data = damaged(rnd, semillas)
     carpeta = os.path.join(work, "elementos")
-    os.makedirs(os.path.join(carpeta, "bd"), exist_ok=True)
+    _carpeta(os.path.join(carpeta, "bd"))
     with open(os.path.join(carpeta, "bd", "x.dat"), "wb") as f:
         f.write(data)
 
@@ -843,6 +941,42 @@ LIBRERIA = {
     "writer": ["logging.warning"],
 }
 
+if PY2:
+    # What the build for CPython 2.7 reads instead: urllib2's Request and
+    # error classes, urllib's proxy settings, httplib's message (made from
+    # its header lines in a cStringIO), the body in _io's BytesIO; cPickle's
+    # unpickler on a cStringIO; os.rename for os.replace, os.path.isdir when
+    # os.makedirs finds the folder made; __builtin__'s print.  It reads no
+    # json.detect_encoding, os.fspath, os.fsdecode, os.fsencode, io.open nor
+    # urllib.parse (not in CPython 2), so the climate reader reads no
+    # library name at all (its entry of USOS is left out below).
+    _PETICION = ["json.loads", "urllib2.URLError", "urllib2.HTTPError", "urllib2.Request",
+                 "urllib.getproxies", "httplib.HTTPMessage", "cStringIO.StringIO", "_io.BytesIO"]
+
+    def _hay_wx():
+        import imp
+        try:
+            imp.find_module("wx")
+        except ImportError:
+            return False
+        return not SIN_WX
+
+    _WX = _hay_wx()
+    LIBRERIA = {
+        "data file": ["os.path.join", "cPickle.Unpickler", "cPickle.UnpicklingError",
+                      "cStringIO.StringIO"],
+        "save": ["os.path.join", "os.path.exists", "os.path.isdir", "os.makedirs",
+                 "os.path.realpath", "os.path.dirname", "os.path.basename", "os.stat",
+                 "os.urandom", "os.write", "os.fsync", "os.rename", "pickle.dumps"],
+        "request": _PETICION,
+        "version check": _PETICION + ["logging.warning"],
+        "CAE": ["json.loads", "codecs.lookup", "email.message.Message", "__builtin__.print",
+                "os.path.basename"] + (["wx.MessageDialog"] if _WX else []),
+        "fonts": ["wx.Font", "wx.FONTFAMILY_SWISS", "wx.FONTSTYLE_NORMAL", "wx.FONTWEIGHT_BOLD",
+                  "wx.FONTWEIGHT_NORMAL"] if _WX else [],
+        "writer": ["logging.warning"],
+    }
+
 # Replies of the loopback peer a request may ask for (by its last component).
 RESPUESTAS = ["json", "list", "true", "bad", "reset", "garbage", "err500"]
 
@@ -897,6 +1031,9 @@ USOS = {
         "climate file", lambda c, m, r: m.calculaFraccionesCierre(c["clima"], 300, 90, 0)),
     (ESCRITOR, "emisorInforme"): ("writer", lambda c, m, r: _escritor(c, m)),
 }
+
+if PY2:
+    del USOS[(FRACCION, "calculaFraccionesCierre")]
 
 MODOS_ENTORNO = ("raises", "wrong type", "integer-like descriptor", "integer-like 0", "re-enters")
 _BORRADO = object()
@@ -967,7 +1104,7 @@ def environment_context(work, base, frame):
     handler), the peer's address, a file to attach, a climate file, the
     frame that parents the controls."""
     carpeta = os.path.join(work, "entorno")
-    os.makedirs(os.path.join(carpeta, "bd"), exist_ok=True)
+    _carpeta(os.path.join(carpeta, "bd"))
     with open(os.path.join(carpeta, "bd", "antiguo.dat"), "wb") as f:
         f.write(_PY2)
     adjunto = os.path.join(work, "adjunto.txt")
@@ -984,9 +1121,15 @@ def environment_context(work, base, frame):
 # --------------------------------------------------------------------------
 # The run
 
+def _carpeta(ruta):
+    """os.makedirs(ruta, exist_ok=True), which CPython 2 lacks."""
+    if not os.path.isdir(ruta):
+        os.makedirs(ruta)
+
+
 def setup_environment(work):
     for d in ("base", "docs", "datos"):
-        os.makedirs(os.path.join(work, d), exist_ok=True)
+        _carpeta(os.path.join(work, d))
     os.environ.setdefault("QUIROVA_DIRECTORIO", os.path.join(work, "base"))
     os.environ.setdefault("QUIROVA_DIRECTORIO_DOC", os.path.join(work, "docs"))
     # Small climate and calendar data files, so those modules load too.
@@ -1042,10 +1185,7 @@ def check(name, exc, is_class=False):
         return "SystemError: %s" % exc
     if not isinstance(exc, Exception):
         return "%s raised" % type(exc).__name__
-    try:
-        text = str(exc)[:4000]  # messages may quote a megabyte of argument
-    except Exception:
-        text = ""
+    text = _texto(exc)[:4000]  # messages may quote a megabyte of argument
     if any(t in text for t in CPP_TEXT):
         return "C++ text in message: %r" % text[:300]
     if name is None:
@@ -1056,9 +1196,70 @@ def check(name, exc, is_class=False):
     return None
 
 
+def _texto(exc):
+    """An exception's message; on CPython 2 a unicode one too (str() of it
+    fails on any letter beyond ASCII)."""
+    try:
+        return str(exc)
+    except Exception:
+        pass
+    if PY2:
+        try:
+            return unicode(exc)
+        except Exception:
+            pass
+    return ""
+
+
+class Impreso(object):
+    """sys.stderr on CPython 2: passes every write on, and keeps the errors
+    the interpreter reports without raising them ("Exception <type>:
+    <value> in <object> ignored", written in pieces)."""
+
+    IGNORADO = re.compile(r"Exception (?!happened)((?:(?!Exception ).)*?) ignored\n", re.S)
+    GUARDA = 1 << 16  # characters kept between two calls
+
+    def __init__(self, real):
+        self.real = real
+        self.partes = []
+        self.guardado = 0
+
+    def write(self, texto):
+        self.real.write(texto)
+        if self.guardado < self.GUARDA:
+            if isinstance(texto, unicode):
+                texto = texto.encode("utf-8", "replace")
+            self.partes.append(texto[:self.GUARDA])
+            self.guardado += len(self.partes[-1])
+
+    def ignorados(self):
+        if not self.partes:
+            return []
+        texto = b"".join(self.partes)
+        del self.partes[:]
+        self.guardado = 0
+        return ["printed " + m.group(1)[:2000] for m in self.IGNORADO.finditer(texto)]
+
+    def __getattr__(self, nombre):
+        return getattr(self.real, nombre)
+
+
 def watchdog(seconds):
     """Arms (seconds > 0) or disarms the hang timer."""
     signal.setitimer(signal.ITIMER_REAL, seconds)
+
+
+def disarm():
+    """Disarms the hang timer; returns the fault of an error a call left set
+    without raising it, or None.  CPython 3 reports that as the call's
+    SystemError; CPython 2 does not check, and the error comes out of the
+    next call that looks (setitimer's reading of its float argument)."""
+    try:
+        watchdog(0)
+    except Exception as e:
+        watchdog(0)
+        return "not raised: left set: %s: %s" % (type(e).__name__, _texto(e)[:300])
+    return None
 
 
 def describe(args, kwargs):
@@ -1076,7 +1277,7 @@ def run(calls, seed, modules=None, hang=60.0, quiet=False, trail=None):
     # The host's open project file: integer-like values name its
     # descriptor, which no call may close.
     proyecto = os.open(os.path.join(work, "proyecto_abierto.vok"),
-                       os.O_RDWR | os.O_CREAT | os.O_CLOEXEC, 0o644)
+                       os.O_RDWR | os.O_CREAT | O_CLOEXEC, 0o644)
     values = make_values(urls, proyecto)
     kinds = sorted(values)
     rnd = random.Random(seed)
@@ -1092,11 +1293,17 @@ def run(calls, seed, modules=None, hang=60.0, quiet=False, trail=None):
     codecs.register_error = register_error
 
     found = {}
+    left_out = {}
     for name in modules or built_modules(STAGE):
         try:
             mod = importlib.import_module(name)
         except Exception as e:  # a module that cannot load here is reported
-            found[name] = {"import": "%s: %s" % (type(e).__name__, e)}
+            if SIN_WX and isinstance(e, ImportError) and "wx" in _texto(e):
+                left_out[name] = "wxPython not installed (QUIROVA_PY27_WX=no): %s" % _texto(e)
+                if not quiet:
+                    print("left out: %s, %s" % (name, left_out[name]), file=sys.stderr)
+                continue
+            found[name] = {"import": "%s: %s" % (type(e).__name__, _texto(e))}
             continue
         found[name] = {"targets": targets(mod)}
 
@@ -1111,36 +1318,51 @@ def run(calls, seed, modules=None, hang=60.0, quiet=False, trail=None):
     made = 0
     if not plan:
         return {"calls": 0, "faults": ["nothing to call"], "fault_count": 1, "modules": {}}
-    faulthandler.enable()
-    # A call that hangs: the real-time timer's signal makes faulthandler
-    # print every thread's stack and then ends the process, whatever the
-    # call is doing (even C++ code holding the interpreter's lock).
-    faulthandler.register(signal.SIGALRM, all_threads=True, chain=True)
+    if faulthandler is not None:
+        faulthandler.enable()
+        # A call that hangs: the real-time timer's signal makes faulthandler
+        # print every thread's stack and then ends the process, whatever the
+        # call is doing (even C++ code holding the interpreter's lock).
+        faulthandler.register(signal.SIGALRM, all_threads=True, chain=True)
+    else:
+        # Without faulthandler (CPython 2): the signal's default action ends
+        # the process as surely; the trail names the call under way.
+        signal.signal(signal.SIGALRM, signal.SIG_DFL)
     signatures = {}
     # The call under way, kept in the file `trail`, so that a crash or a
     # hang names it.
-    trail_fd = os.open(trail, os.O_WRONLY | os.O_CREAT | os.O_TRUNC | os.O_CLOEXEC, 0o644) \
+    trail_fd = os.open(trail, os.O_WRONLY | os.O_CREAT | os.O_TRUNC | O_CLOEXEC, 0o644) \
         if trail else None
 
     def under_way(text):
         if trail_fd is not None:
-            data = ("call %d: %s\n" % (made + 1, text)).encode("utf-8", "replace")
-            os.pwrite(trail_fd, data, 0)
+            data = "call %d: %s\n" % (made + 1, text)
+            if isinstance(data, unicode):
+                data = data.encode("utf-8", "replace")
+            os.lseek(trail_fd, 0, os.SEEK_SET)
+            os.write(trail_fd, data)
             os.ftruncate(trail_fd, len(data))
 
     # Errors the interpreter reports without raising them: printed (they
     # leave sys.last_value) or unraisable.
     unraisable = []
-    sys.unraisablehook = lambda u: unraisable.append("%s: %s" % (type(u.exc_value).__name__,
-                                                                 u.exc_value))
+    if hasattr(sys, "unraisablehook"):
+        sys.unraisablehook = lambda u: unraisable.append("%s: %s" % (type(u.exc_value).__name__,
+                                                                     u.exc_value))
+        impreso = None
+    else:
+        # CPython 2 prints them on sys.stderr ("Exception <type>: <value>
+        # in <object> ignored"), in pieces.
+        impreso = sys.stderr = Impreso(sys.stderr)
     sys.last_value = None
-    interpreter_faults = 0
+    cuenta = {"interpreter_faults": 0}
 
     def unreported():
         """Errors reported but not raised since the last call."""
-        nonlocal interpreter_faults
         found = list(unraisable)
         del unraisable[:]
+        if impreso is not None:
+            found += impreso.ignorados()
         if sys.last_value is not None:
             found.append("printed %s: %s" % (type(sys.last_value).__name__, sys.last_value))
             sys.last_type = sys.last_value = sys.last_traceback = None
@@ -1149,7 +1371,7 @@ def run(calls, seed, modules=None, hang=60.0, quiet=False, trail=None):
         # export count unset, and freeing it prints this (nothing is raised
         # or lost; pickle.loads does the same without these modules).
         known = "printed SystemError: deallocated bytearray object has exported buffers"
-        interpreter_faults += found.count(known)
+        cuenta["interpreter_faults"] += found.count(known)
         return [f for f in found if f != known]
 
     # Failures a module catches and logs with their traceback (the version
@@ -1167,7 +1389,8 @@ def run(calls, seed, modules=None, hang=60.0, quiet=False, trail=None):
     manejadores = raiz.handlers[:]
     raiz.handlers[:] = [Vigia()]
 
-    fds = set(os.listdir("/proc/self/fd"))  # the process's own files: never closed by a call
+    # the process's own files: never closed by a call
+    abiertos = {"fds": set(os.listdir("/proc/self/fd"))}
 
     # The call under way, for a replaced library function that calls it again.
     actual = {"name": "", "what": "", "thunk": None, "inside": False}
@@ -1200,7 +1423,7 @@ def run(calls, seed, modules=None, hang=60.0, quiet=False, trail=None):
 
     def judge(mname, name, what, thunk, is_class=False, env=None):
         """Makes one call and records the faults it shows."""
-        nonlocal fds
+        fds = abiertos["fds"]
         if env is not None:
             what = "%s, with %s" % (what, env.texto)
         actual.update(name=name, what=what, thunk=thunk)
@@ -1217,7 +1440,9 @@ def run(calls, seed, modules=None, hang=60.0, quiet=False, trail=None):
             if fault:
                 faults.append({"call": what, "fault": fault})
         finally:
-            watchdog(0)
+            fault = disarm()
+            if fault:
+                faults.append({"call": what, "fault": fault})
             actual["thunk"] = None
         lost = fds - set(os.listdir("/proc/self/fd"))
         if lost:
@@ -1280,7 +1505,9 @@ def run(calls, seed, modules=None, hang=60.0, quiet=False, trail=None):
                 if fault:
                     faults.append({"call": "%s: %s" % (mname, what), "fault": fault})
             finally:
-                watchdog(0)
+                fault = disarm()
+                if fault:
+                    faults.append({"call": "%s: %s" % (mname, what), "fault": fault})
             if thunk is not None:
                 judge(mname, mname + "." + fname, "%s: %s" % (mname, what), thunk,
                       env=entorno(mname, fname))
@@ -1299,7 +1526,7 @@ def run(calls, seed, modules=None, hang=60.0, quiet=False, trail=None):
                 kw_kinds.append((p, rnd.choice(kinds)))
             arg_kinds = arg_kinds[:rnd.randint(0, len(arg_kinds))]
             if rnd.random() < 0.05:
-                kw_kinds.append((rnd.choice(["\ud800", "nope", ""]), rnd.choice(kinds)))
+                kw_kinds.append((rnd.choice([u"\ud800", "nope", ""]), rnd.choice(kinds)))
         args = [values[k]() for k in arg_kinds]
         kwargs = {}
         for p, k in kw_kinds:
@@ -1331,7 +1558,7 @@ def run(calls, seed, modules=None, hang=60.0, quiet=False, trail=None):
                       lambda: getattr(r, metodo)(*m_args), env=entorno(mname, metodo))
             if hasattr(r, "Destroy"):
                 judge(mname, "%s.Destroy" % mname, what + ".Destroy()", r.Destroy)
-            del r
+            r = None  # the instance goes (CPython 2 cannot del a name a lambda reads)
         del made_object[:]
         per_module[mname] = per_module.get(mname, 0) + 1
         made += 1
@@ -1341,6 +1568,8 @@ def run(calls, seed, modules=None, hang=60.0, quiet=False, trail=None):
                 print("... %d calls, %d faults" % (made, len(faults)), file=sys.stderr)
     codecs.register_error = registro_codecs
     raiz.handlers[:] = manejadores
+    if impreso is not None:
+        sys.stderr = impreso.real
     srv.shutdown()
     if trail_fd is not None:
         os.close(trail_fd)
@@ -1348,7 +1577,7 @@ def run(calls, seed, modules=None, hang=60.0, quiet=False, trail=None):
         ctx["control"].Destroy()
     if frame is not None:
         stop_wx(app, frame)
-    if str(proyecto) in fds:  # unless a call closed it (reported)
+    if str(proyecto) in abiertos["fds"]:  # unless a call closed it (reported)
         os.close(proyecto)
     os.chdir(ROOT)
     shutil.rmtree(work, ignore_errors=True)  # kept only when the run dies
@@ -1359,10 +1588,23 @@ def run(calls, seed, modules=None, hang=60.0, quiet=False, trail=None):
         "writer_sweep": swept, "writer_sweep_size": len(sweep), "data_files": data_files,
         "element_records": records,
         "environment_sweep": env_swept, "environment_sweep_size": len(env_sweep),
-        "interpreter_faults": interpreter_faults,
-        "not_loaded": {m: i["import"] for m, i in found.items() if "import" in i},
+        "interpreter_faults": cuenta["interpreter_faults"],
+        "not_loaded": dict((m, i["import"]) for m, i in found.items() if "import" in i),
+        "left_out": left_out,
         "faults": faults[:50], "fault_count": len(faults),
     }
+
+
+def _para_json(v):
+    """The result with CPython 2's byte text as unicode (what json.dumps
+    takes), bytes that are not UTF-8 replaced."""
+    if isinstance(v, bytes):
+        return v.decode("utf-8", "replace")
+    if isinstance(v, dict):
+        return dict((_para_json(k), _para_json(x)) for k, x in v.items())
+    if isinstance(v, (list, tuple)):
+        return [_para_json(x) for x in v]
+    return v
 
 
 def main(argv=None):
@@ -1374,7 +1616,7 @@ def main(argv=None):
     ap.add_argument("--trail", help="file that names the call under way (read it after a crash)")
     a = ap.parse_args(argv)
     res = run(a.calls, a.seed, a.module, a.hang, trail=a.trail)
-    print(json.dumps(res, ensure_ascii=True))
+    print(json.dumps(_para_json(res) if PY2 else res, ensure_ascii=True))
     sys.stdout.flush()
     return 1 if res["fault_count"] else 0
 

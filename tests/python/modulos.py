@@ -83,6 +83,6 @@ def public_names(stage=STAGE):
     own functions."""
     proc = subprocess.run(
         [sys.executable, "-c", _NOMBRES_PUBLICOS, os.path.join(ROOT, "tools"), stage,
-         os.path.join(ROOT, "host"), *built_modules(stage)],
+         os.path.join(ROOT, "host")] + built_modules(stage),
         capture_output=True, text=True, check=True)
     return {m: [tuple(n) for n in nombres] for m, nombres in json.loads(proc.stdout).items()}
