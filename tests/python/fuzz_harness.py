@@ -946,10 +946,11 @@ if PY2:
     # error classes, urllib's proxy settings, httplib's message (made from
     # its header lines in a cStringIO), the body in _io's BytesIO; cPickle's
     # unpickler on a cStringIO; os.rename for os.replace, os.path.isdir when
-    # os.makedirs finds the folder made; __builtin__'s print.  It reads no
-    # json.detect_encoding, os.fspath, os.fsdecode, os.fsencode, io.open nor
-    # urllib.parse (not in CPython 2), so the climate reader reads no
-    # library name at all (its entry of USOS is left out below).
+    # os.makedirs finds the folder made; __builtin__'s print; the CAE
+    # client's urlparse.urljoin for urllib.parse's.  It reads no
+    # json.detect_encoding, os.fspath, os.fsdecode, os.fsencode nor io.open
+    # (not in CPython 2), so the climate reader reads no library name at all
+    # (its entry of USOS is left out below).
     _PETICION = ["json.loads", "urllib2.URLError", "urllib2.HTTPError", "urllib2.Request",
                  "urllib.getproxies", "httplib.HTTPMessage", "cStringIO.StringIO", "_io.BytesIO"]
 
@@ -970,8 +971,8 @@ if PY2:
                  "os.urandom", "os.write", "os.fsync", "os.rename", "pickle.dumps"],
         "request": _PETICION,
         "version check": _PETICION + ["logging.warning"],
-        "CAE": ["json.loads", "codecs.lookup", "email.message.Message", "__builtin__.print",
-                "os.path.basename"] + (["wx.MessageDialog"] if _WX else []),
+        "CAE": ["json.loads", "codecs.lookup", "email.message.Message", "urlparse.urljoin",
+                "__builtin__.print", "os.path.basename"] + (["wx.MessageDialog"] if _WX else []),
         "fonts": ["wx.Font", "wx.FONTFAMILY_SWISS", "wx.FONTSTYLE_NORMAL", "wx.FONTWEIGHT_BOLD",
                   "wx.FONTWEIGHT_NORMAL"] if _WX else [],
         "writer": ["logging.warning"],
