@@ -76,7 +76,7 @@ QUIROVA_MODULE(rentabilidad, m) {
          nb::handle tasaIncrementoPrecioEnergia, nb::handle costesMantenimientoAnual,
          nb::handle vidaUtil, nb::handle tasaInicial, nb::handle tasaFinal,
          nb::handle step) -> nb::tuple {
-        const fin::VanInputs van{
+        const fin::DatosVan van{
             real_arg(inversionInicial, "inversionInicial"),
             real_arg(ahorroEconomicoAnual, "ahorroEconomicoAnual"),
             real_arg(tasaIncrementoPrecioEnergia, "tasaIncrementoPrecioEnergia"),
@@ -85,13 +85,13 @@ QUIROVA_MODULE(rentabilidad, m) {
         const double inicial = real_arg(tasaInicial, "tasaInicial");
         const double final_ = real_arg(tasaFinal, "tasaFinal");
         const double paso = real_arg(step, "step");
-        fin::Bracket b;
+        fin::Horquilla b;
         {
           nb::gil_scoped_release unlocked;  // up to a fraction of a second of pure C++
           b = fin::funcionTirAproximacion(van, inicial, final_, paso);
         }
-        if (!b.found) return nb::make_tuple(nb::none(), nb::none());
-        return nb::make_tuple(b.lower, b.upper);
+        if (!b.encontrada) return nb::make_tuple(nb::none(), nb::none());
+        return nb::make_tuple(b.inferior, b.superior);
       },
       nb::arg("inversionInicial").none() = 0.0, nb::arg("ahorroEconomicoAnual").none() = 0.0,
       nb::arg("tasaIncrementoPrecioEnergia").none() = 0.0,
