@@ -8,7 +8,7 @@
 #include <unistd.h>
 
 #include "pyutil/host.h"
-#include "pyutil/realargs.h"
+#include "pyutil/arguments.h"
 
 namespace quirova::datos {
 

@@ -22,7 +22,7 @@
 #include "datos/archivo_py.h"
 #include "pyutil/clase.h"
 #include "pyutil/host.h"
-#include "pyutil/realargs.h"
+#include "pyutil/arguments.h"
 
 namespace quirova::clima {
 extern const std::string_view kTextoFraccionCierre;  // data/fraccionCierre.txt

@@ -7,7 +7,7 @@
 #include "pyutil/module.h"
 
 #include "numeric/finance.h"
-#include "pyutil/realargs.h"
+#include "pyutil/arguments.h"
 
 namespace nb = nanobind;
 namespace fin = quirova::num;
@@ -134,7 +134,7 @@ QUIROVA_MODULE(rentabilidad, m) {
          nb::handle tasaIncrementoPrecioEnergia, nb::handle arrayCostesMantenimientoAnual,
          nb::handle arrayVidaUtil) -> nb::object {
         // Read in the order the calculation uses them.
-        quirova::py::RealesLeidos vidas, inversiones, costes;
+        quirova::py::RealBuffer vidas, inversiones, costes;
         real_sequence(arrayVidaUtil, "arrayVidaUtil", vidas);
         real_sequence(arrayInversionInicial, "arrayInversionInicial", inversiones);
         const double ahorro = real_arg(ahorroEconomicoAnual, "ahorroEconomicoAnual");

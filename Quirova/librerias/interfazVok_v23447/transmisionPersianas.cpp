@@ -13,7 +13,7 @@
 #include "numeric/irradiacion_julio.h"
 #include "numeric/persianas.h"
 #include "pyutil/host.h"
-#include "pyutil/realargs.h"
+#include "pyutil/arguments.h"
 
 namespace nb = nanobind;
 namespace num = quirova::num;

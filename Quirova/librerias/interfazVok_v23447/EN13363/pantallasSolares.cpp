@@ -6,7 +6,7 @@
 #include "pyutil/module.h"
 
 #include "numeric/en13363.h"
-#include "pyutil/realargs.h"
+#include "pyutil/arguments.h"
 
 namespace nb = nanobind;
 namespace en = quirova::num::en13363;

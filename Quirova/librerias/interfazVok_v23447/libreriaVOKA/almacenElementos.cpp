@@ -12,7 +12,7 @@
 #include "http/remoto_py.h"
 #include "pyutil/host.h"
 #include "pyutil/module.h"
-#include "pyutil/realargs.h"
+#include "pyutil/arguments.h"
 
 namespace nb = nanobind;
 namespace qd = quirova::datos;
