@@ -19,7 +19,7 @@
 #include "clima/archivo_met.h"
 #include "clima/tabla_fraccion_cierre.h"
 #include "numeric/irradiacion_solar.h"
-#include "datos/archivo_py.h"
+#include "datos/files_py.h"
 #include "pyutil/clase.h"
 #include "pyutil/host.h"
 #include "pyutil/arguments.h"

@@ -2,7 +2,7 @@
 // from "calendarios.dump" in the folder named by noPyd.rutaActual.
 #include "pyutil/enlace.h"
 
-#include "datos/lectura_pickle_py.h"
+#include "datos/pickle_reader_py.h"
 #include "pyutil/host.h"
 #include "pyutil/module.h"
 

@@ -17,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-#include "datos/archivo_py.h"
+#include "datos/files_py.h"
 #include "http/http.h"
 #include "http/http_py.h"
 #include "pyutil/errors.h"

@@ -7,8 +7,8 @@
 
 #include <cerrno>
 
-#include "datos/archivo_py.h"
-#include "datos/lectura_pickle_py.h"
+#include "datos/files_py.h"
+#include "datos/pickle_reader_py.h"
 #include "http/remoto_py.h"
 #include "pyutil/host.h"
 #include "pyutil/module.h"

@@ -1,4 +1,4 @@
-#include "datos/archivo_py.h"
+#include "datos/files_py.h"
 
 #include <cerrno>
 #include <cstring>
