@@ -2,12 +2,12 @@
 
 #include <cstring>
 
-#include "pyutil/enlace_stl.h"
+#include "pyutil/binding_stl.h"
 
 #include "datos/files_py.h"
 #include "datos/pickle_check.h"
 #include "datos/line_ends.h"
-#include "pyutil/clase.h"
+#include "pyutil/classes.h"
 #include "pyutil/host.h"
 
 namespace quirova::datos {

@@ -5,7 +5,7 @@
 // caller as the interpreter's own exceptions (nb::python_error).
 #pragma once
 
-#include "pyutil/enlace.h"
+#include "pyutil/binding.h"
 
 #include <string>
 

@@ -4,7 +4,7 @@
 // TypeError instead of being parsed.  Integers: index_value.
 #pragma once
 
-#include "pyutil/enlace.h"
+#include "pyutil/binding.h"
 
 #include <cstddef>
 #include <vector>

@@ -6,7 +6,7 @@
 // raised by the handler itself carries it as its __context__.
 #pragma once
 
-#include "pyutil/enlace.h"
+#include "pyutil/binding.h"
 
 namespace quirova::py {
 

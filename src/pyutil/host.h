@@ -24,7 +24,7 @@
 // the modules reads module attributes back.
 #pragma once
 
-#include "pyutil/enlace.h"
+#include "pyutil/binding.h"
 
 #include <cstddef>
 #include <initializer_list>

@@ -2,7 +2,7 @@
 // internal rate of return of a set of improvement measures.  The numbers
 // are computed by the numeric core (numeric/finance.h); this module reads
 // the host's arguments and maps the core's errors to the interpreter's.
-#include "pyutil/enlace.h"
+#include "pyutil/binding.h"
 
 #include "pyutil/module.h"
 

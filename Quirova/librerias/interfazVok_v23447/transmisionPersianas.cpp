@@ -2,7 +2,7 @@
 // of the building code for openings with blinds: the July irradiation per
 // climate zone and orientation, and the total solar energy transmittance of
 // a glazing with its blind lowered.
-#include "pyutil/enlace.h"
+#include "pyutil/binding.h"
 
 #include "pyutil/module.h"
 

@@ -1,7 +1,7 @@
 // Quirova.librerias.interfazVok_v23447.EN13363.pantallasSolares: total
 // solar energy transmittance of a glazing with a solar protection device,
 // by the simplified method of EN 13363-1.
-#include "pyutil/enlace.h"
+#include "pyutil/binding.h"
 
 #include "pyutil/module.h"
 

@@ -1,6 +1,6 @@
 // ...ISO52016.climasCargados: the host's climate tables, loaded at import
 // from "clima.dump" in the folder named by noPyd.rutaActual.
-#include "pyutil/enlace.h"
+#include "pyutil/binding.h"
 
 #include "datos/pickle_reader_py.h"
 #include "pyutil/host.h"

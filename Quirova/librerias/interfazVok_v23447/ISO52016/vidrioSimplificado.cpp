@@ -5,9 +5,9 @@
 // The numbers come from the numeric core (numeric/solar.h,
 // numeric/glazing.h); this file reads the arguments as the interpreter's
 // math functions would, and returns the core's results and errors.
-#include "pyutil/enlace.h"
+#include "pyutil/binding.h"
 
-#include "pyutil/enlace_stl.h"
+#include "pyutil/binding_stl.h"
 
 #include <datetime.h>
 

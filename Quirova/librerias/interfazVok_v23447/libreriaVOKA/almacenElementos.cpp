@@ -3,7 +3,7 @@
 // classes (given as arguments): group and word deletion, element data
 // files, loading element records, and the element server's version check
 // and download.
-#include "pyutil/enlace.h"
+#include "pyutil/binding.h"
 
 #include <cerrno>
 
