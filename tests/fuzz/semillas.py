@@ -49,7 +49,7 @@ def semillas(shared):
                             b"X-Uno:  a b \r\n\r\n"),
             ("plegada", b"HTTP/1.0 500 Internal Server Error\r\nX-L: a\r\n\t b\r\n \r\n\r\n"),
             ("rara", b"HTTP/ \n:\nsin dos puntos\r\nHTTP/1.1  \xff\xfe\x00 \r\n")):
-        yield "fuzz_cabecera_http", nombre, cabeza
+        yield "fuzz_reply_head", nombre, cabeza
 
     for nombre, texto in (
             ("simple", "localhost,.example.org\nexample.org\nhttp://h/a b"),
