@@ -111,7 +111,7 @@ test-sanitize: deps
 # target FUZZ_SHORT seconds.  The corpus grows in $(FUZZ_BUILD)/corpus,
 # inputs that fail land in $(FUZZ_BUILD)/artefactos.
 FUZZ_BUILD   := $(BUILD)-fuzz
-FUZZ_TARGETS := fuzz_archivo_met fuzz_cabecera_http fuzz_url_http fuzz_lectura_pickle
+FUZZ_TARGETS := fuzz_archivo_met fuzz_reply_head fuzz_url_http fuzz_pickle_reader
 FUZZ_TIME    ?= 3600
 FUZZ_SHORT   ?= 10
 FUZZ_FLAGS   ?=

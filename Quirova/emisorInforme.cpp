@@ -10,7 +10,7 @@
 // module at call time, like a Python module's globals, so a host may replace
 // one.  The driver finds the builders the same way; a section whose builder
 // is not in the module fails under its guard.
-#include "pyutil/enlace.h"
+#include "pyutil/binding.h"
 
 #include "emisorInforme/comun.h"
 #include "pyutil/module.h"

@@ -1,6 +1,6 @@
 // Quirova.enlaceRemoto: the add-on's version check against the version
 // service (the same check as miDjangoModel_v122.enlaceRemoto offers).
-#include "pyutil/enlace.h"
+#include "pyutil/binding.h"
 
 #include "http/remoto_py.h"
 #include "pyutil/module.h"

@@ -1,5 +1,5 @@
 // Quirova.estadoComun: two global slots that belong to the host.
-#include "pyutil/enlace.h"
+#include "pyutil/binding.h"
 
 #include "pyutil/module.h"
 

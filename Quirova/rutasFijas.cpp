@@ -1,6 +1,6 @@
 // Quirova.rutasFijas: the add-on's folders inside the host's plug-in
 // directory and the developer-mode flag, fixed at import.
-#include "pyutil/enlace.h"
+#include "pyutil/binding.h"
 
 #include "pyutil/host.h"
 #include "pyutil/module.h"

@@ -22,4 +22,4 @@ static void BM_TirWorstCase(benchmark::State& state) {
   const std::vector<double> inv{0}, costes{0}, vidas{static_cast<double>(state.range(0))};
   for (auto _ : state) benchmark::DoNotOptimize(num::tir(inv, 100, 0, costes, vidas));
 }
-BENCHMARK(BM_TirWorstCase)->Arg(100)->Arg(num::kMaxYearlyTerms)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TirWorstCase)->Arg(100)->Arg(num::kMaxTerminosAnuales)->Unit(benchmark::kMillisecond);

@@ -6,7 +6,7 @@
 // host subclasses behave as with a class written in Python.  Its methods
 // find the class through a cell, as zero-argument super() does, and read the
 // module's globals (wx, tipoLetra) at call time.
-#include "pyutil/enlace.h"
+#include "pyutil/binding.h"
 
 #include "pyutil/module.h"
 
@@ -14,7 +14,7 @@
 #include <cstring>
 #include <cwchar>
 
-#include "pyutil/clase.h"
+#include "pyutil/classes.h"
 #include "pyutil/host.h"
 
 namespace nb = nanobind;

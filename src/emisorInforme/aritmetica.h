@@ -5,7 +5,7 @@
 // float(v) is a host call (pyutil/host.h: qp::float_of, qp::float_value).
 #pragma once
 
-#include "pyutil/enlace.h"
+#include "pyutil/binding.h"
 
 namespace quirova::emisor {
 

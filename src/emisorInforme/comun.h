@@ -23,7 +23,7 @@
 // The build picks up every .cpp in this folder for this module only.
 #pragma once
 
-#include "pyutil/enlace.h"
+#include "pyutil/binding.h"
 
 #include <cstddef>
 

@@ -5,7 +5,7 @@
 // any kind behave as they would in Python.
 #pragma once
 
-#include "pyutil/enlace.h"
+#include "pyutil/binding.h"
 
 #include "certificado/combustibles.h"
 #include "pyutil/host.h"

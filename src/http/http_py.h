@@ -23,7 +23,7 @@
 // (quirova_add_module(... LIBS quirova_http_py)), which brings the layer.
 #pragma once
 
-#include "pyutil/enlace.h"
+#include "pyutil/binding.h"
 
 #include <string>
 

@@ -5,7 +5,7 @@
 // urllib.error.HTTPError / URLError on failure.
 #pragma once
 
-#include "pyutil/enlace.h"
+#include "pyutil/binding.h"
 
 #include <initializer_list>
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "http/direccion_ip.h"
+#include "http/ip_address.h"
 #include "http/http.h"
 
 namespace quirova::http {

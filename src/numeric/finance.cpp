@@ -15,16 +15,16 @@ namespace {
 // 1.0 gives 1.0 without calling the C library (whose pow gives 1.0 as well,
 // so only the cost changes); any other base goes to the C library's pow.
 // Years (i) appear as a double exponent; every count here is far below 2^53.
-double power(double base, std::int64_t i) {
+double potencia(double base, std::int64_t i) {
   if (base == 1.0) return 1.0;
   return quirova_libm_pow(base, static_cast<double>(i));
 }
 
 // Year i's term of formulaVan's sum, ahorro * crecimiento^i / descuento^i,
-// with num = power(crecimiento, i).
+// with num = potencia(crecimiento, i).
 inline double termino(double ahorro, double crecimiento, double num, double descuento,
                       std::int64_t i) {
-  const double den = power(descuento, i);
+  const double den = potencia(descuento, i);
   // Product first, then the division.
   double term = std::numeric_limits<double>::quiet_NaN();
   if (std::isfinite(num) && std::isfinite(den) && den != 0.0) term = ahorro * num / den;
@@ -32,7 +32,7 @@ inline double termino(double ahorro, double crecimiento, double num, double desc
     // A power or the product left the range of doubles (long lives at
     // high rates): the same term as one power of the ratio, which stays
     // in range or goes to 0 or infinity as the term itself does.
-    term = ahorro * power(crecimiento / descuento, i);
+    term = ahorro * potencia(crecimiento / descuento, i);
   }
   return term;
 }
@@ -50,7 +50,7 @@ inline double termino(double ahorro, double crecimiento, double num, double desc
 //
 // Notation.  u = 2^-53 (unit roundoff of doubles, round to nearest);
 // gamma_k = k u / (1 - k u).  Inputs: I (inversionInicial), A (ahorro), C
-// (costes), L (vidaUtil), N = yearlyTerms(L) >= 1; qg = fl(1 + g) and
+// (costes), L (vidaUtil), N = terminos_anuales(L) >= 1; qg = fl(1 + g) and
 // qd = fl(1 + r) are the same doubles in formulaVan and in the filter, so
 // they are exact inputs here.  The real terms are T_i = A (qg/qd)^i.
 //
@@ -103,7 +103,7 @@ inline double termino(double ahorro, double crecimiento, double num, double desc
 // 7. N = 0: the sum is 0 in both, so h(0) is v itself.
 // ---------------------------------------------------------------------------
 
-static_assert(kMaxYearlyTerms <= 10000, "the bound of step 4 assumes N <= 10^4");
+static_assert(kMaxTerminosAnuales <= 10000, "the bound of step 4 assumes N <= 10^4");
 
 // Rates evaluated side by side: a search's first block is short (most
 // searches end within a few rates), the next ones full.
@@ -125,27 +125,27 @@ struct Log2 {
 
 class FiltroVan {
  public:
-  FiltroVan(const VanInputs& van, std::int64_t terms)
+  FiltroVan(const DatosVan& van, std::int64_t terminos)
       : I_(van.inversionInicial),
         A_(van.ahorroEconomicoAnual),
         K_(van.costesMantenimientoAnual * van.vidaUtil),
         qg_(1.0 + van.tasaIncrementoPrecioEnergia),
-        terms_(terms),
-        n_(static_cast<double>(terms)),
-        coef_((8.0 * static_cast<double>(terms) + 64.0) * 0x1p-53) {
+        terminos_(terminos),
+        n_(static_cast<double>(terminos)),
+        coef_((8.0 * static_cast<double>(terminos) + 64.0) * 0x1p-53) {
     valido_ = std::isfinite(I_) && std::isfinite(A_) && std::isfinite(K_) &&
               std::isfinite(qg_) && qg_ > 0.0;
   }
 
-  std::int64_t terms() const { return terms_; }
+  std::int64_t terminos() const { return terminos_; }
 
   // Whether the bounds hold for every rate in [tMin, tMax] (step 6).  The
   // last range found good is remembered: the finer stages of tir search
   // inside the first one's.
   bool cubre(double tMin, double tMax) const {
-    if (terms_ == 0) return true;  // step 7: nothing to bound
+    if (terminos_ == 0) return true;  // step 7: nothing to bound
     if (!valido_) return false;
-    if (cubiertoMin_ <= tMin && tMax <= cubiertoMax_) return true;
+    if (cubierto_min_ <= tMin && tMax <= cubierto_max_) return true;
     const double qdMin = 1.0 + tMin, qdMax = 1.0 + tMax;
     if (!(qdMin > 0.0) || !std::isfinite(qdMax)) return false;
     const Log2 lg(qg_), ldMin(qdMin), ldMax(qdMax);
@@ -156,8 +156,8 @@ class FiltroVan {
                     la.lo + minimo(lg.lo) >= -M && dLo >= -M && dHi <= M &&
                     la.lo + minimo(dLo) >= -M && la.hi + maximo(dHi) <= M;
     if (ok) {
-      cubiertoMin_ = tMin;
-      cubiertoMax_ = tMax;
+      cubierto_min_ = tMin;
+      cubierto_max_ = tMax;
     }
     return ok;
   }
@@ -174,9 +174,9 @@ class FiltroVan {
       t[j] = A_ * rho[j];
       s[j] = 0.0 + t[j];
     }
-    if (terms_ == 0)
+    if (terminos_ == 0)
       for (int j = 0; j < L; ++j) s[j] = 0.0;
-    for (std::int64_t i = 2; i <= terms_; ++i) {
+    for (std::int64_t i = 2; i <= terminos_; ++i) {
       for (int j = 0; j < L; ++j) {
         t[j] = t[j] * rho[j];
         s[j] = s[j] + t[j];
@@ -195,11 +195,11 @@ class FiltroVan {
   double maximo(double x) const { return x > 0.0 ? n_ * x : x; }
 
   double I_, A_, K_, qg_;
-  std::int64_t terms_;
+  std::int64_t terminos_;
   double n_, coef_;
   bool valido_ = false;
-  mutable double cubiertoMin_ = std::numeric_limits<double>::infinity();
-  mutable double cubiertoMax_ = -std::numeric_limits<double>::infinity();
+  mutable double cubierto_min_ = std::numeric_limits<double>::infinity();
+  mutable double cubierto_max_ = -std::numeric_limits<double>::infinity();
 };
 
 Signo decide(double lo, double hi) {
@@ -209,41 +209,41 @@ Signo decide(double lo, double hi) {
   return Signo::Indeciso;
 }
 
-// Walks `grid`, then `closing` if given, as funcionTirAproximacion does.
+// Walks `rejilla`, then `cierre` if given, as funcionTirAproximacion does.
 // `filtro` is the filter of `van`'s inputs (shared by the stages of tir).
-Bracket search(const VanInputs& van, const RateGrid& grid, std::optional<double> closing,
+Horquilla busca(const DatosVan& van, const RejillaTasas& rejilla, std::optional<double> cierre,
                Evaluacion modo, const FiltroVan* filtro = nullptr) {
-  Bracket b;
-  b.lower = grid.start;
-  const std::int64_t total = grid.count + (closing ? 1 : 0);
+  Horquilla b;
+  b.inferior = rejilla.inicio;
+  const std::int64_t total = rejilla.cuenta + (cierre ? 1 : 0);
   if (total <= 0) return b;
 
-  const std::int64_t terms = filtro ? filtro->terms() : yearlyTerms(van.vidaUtil);
-  const std::int64_t perRate = terms > 0 ? terms : 1;
-  if (total > kMaxSearchTerms || total * perRate > kMaxSearchTerms) {
+  const std::int64_t terminos = filtro ? filtro->terminos() : terminos_anuales(van.vidaUtil);
+  const std::int64_t por_tasa = terminos > 0 ? terminos : 1;
+  if (total > kMaxTerminosBusqueda || total * por_tasa > kMaxTerminosBusqueda) {
     throw std::invalid_argument(
         "funcionTirAproximacion: " + std::to_string(total) + " rates of " +
-        std::to_string(terms) + " yearly terms each exceed the " +
-        std::to_string(kMaxSearchTerms) + " terms one search may compute; use a larger step");
+        std::to_string(terminos) + " yearly terms each exceed the " +
+        std::to_string(kMaxTerminosBusqueda) + " terms one search may compute; use a larger step");
   }
 
-  const auto tasa = [&](std::int64_t idx) { return idx < grid.count ? grid[idx] : *closing; };
-  const FiltroVan propio(van, terms);
+  const auto tasa = [&](std::int64_t idx) { return idx < rejilla.cuenta ? rejilla[idx] : *cierre; };
+  const FiltroVan propio(van, terminos);
   if (!filtro) filtro = &propio;
   // The range check once for the whole search when it covers every rate
   // (the usual case); otherwise block by block.  Rates 2 .. count-1 of a
   // grid are start + k * delta, monotone in k, so the extremes of the whole
   // search are among rates 0, 1, 2, the last one and the closing rate.
-  bool todoCubierto = false;
+  bool todo_cubierto = false;
   if (modo == Evaluacion::Filtrada) {
     double wMin = tasa(0), wMax = wMin;
-    for (const std::int64_t idx : {std::int64_t{1}, std::int64_t{2}, grid.count - 1, total - 1}) {
+    for (const std::int64_t idx : {std::int64_t{1}, std::int64_t{2}, rejilla.cuenta - 1, total - 1}) {
       if (idx <= 0 || idx >= total) continue;
       const double t = tasa(idx);
       if (t < wMin) wMin = t;
       if (t > wMax) wMax = t;
     }
-    todoCubierto = filtro->cubre(wMin, wMax);
+    todo_cubierto = filtro->cubre(wMin, wMax);
   }
 
   double tasas[kBloque], lo[kBloque], hi[kBloque];
@@ -251,7 +251,7 @@ Bracket search(const VanInputs& van, const RateGrid& grid, std::optional<double>
     const int bloque = k0 == 0 ? kPrimerBloque : kBloque;
     const int k = static_cast<int>(std::min<std::int64_t>(bloque, total - k0));
     for (int j = 0; j < k; ++j) tasas[j] = tasa(k0 + j);
-    bool filtrar = todoCubierto;
+    bool filtrar = todo_cubierto;
     if (modo == Evaluacion::Filtrada && !filtrar) {
       double tMin = tasas[0], tMax = tasas[0];
       for (int j = 1; j < k; ++j) {
@@ -270,16 +270,16 @@ Bracket search(const VanInputs& van, const RateGrid& grid, std::optional<double>
     // Rates in order; formulaVan only where the filter cannot decide, so
     // its errors arise exactly where they would without the filter.
     for (int j = 0; j < k; ++j) {
-      const double rate = tasas[j];
+      const double tasa_j = tasas[j];
       Signo signo = filtrar ? decide(lo[j], hi[j]) : Signo::Indeciso;
       if (signo == Signo::Indeciso) {
-        const double v = van.at(rate);
+        const double v = van.valor(tasa_j);
         signo = v > 0.0 ? Signo::Positivo : v < 0.0 ? Signo::Negativo : Signo::Nulo;
       }
-      if (signo == Signo::Positivo) b.lower = rate;
+      if (signo == Signo::Positivo) b.inferior = tasa_j;
       if (signo == Signo::Negativo) {
-        b.found = true;
-        b.upper = rate;
+        b.encontrada = true;
+        b.superior = tasa_j;
         return b;
       }
     }
@@ -290,14 +290,14 @@ Bracket search(const VanInputs& van, const RateGrid& grid, std::optional<double>
 
 }  // namespace
 
-Signo signoFiltrado(const VanInputs& van, double tasa) {
-  std::int64_t terms = 0;
+Signo signoFiltrado(const DatosVan& van, double tasa) {
+  std::int64_t terminos = 0;
   try {
-    terms = yearlyTerms(van.vidaUtil);
+    terminos = terminos_anuales(van.vidaUtil);
   } catch (const std::exception&) {
     return Signo::Indeciso;
   }
-  const FiltroVan filtro(van, terms);
+  const FiltroVan filtro(van, terminos);
   if (!filtro.cubre(tasa, tasa)) return Signo::Indeciso;
   double lo[kBloque], hi[kBloque];
   filtro.cotas<1>(&tasa, 1, lo, hi);
@@ -318,7 +318,7 @@ bool tirPuedeTardar(Serie arrayInversionInicial, double ahorroEconomicoAnual,
            finitos(arrayCostesMantenimientoAnual));
 }
 
-std::int64_t yearlyTerms(double vidaUtil) {
+std::int64_t terminos_anuales(double vidaUtil) {
   const double n = std::trunc(vidaUtil + 1.0);
   if (std::isnan(n)) {
     throw std::invalid_argument("vidaUtil is NaN: cannot convert float NaN to integer");
@@ -326,10 +326,10 @@ std::int64_t yearlyTerms(double vidaUtil) {
   if (std::isinf(n)) {
     throw std::overflow_error("vidaUtil is infinite: cannot convert float infinity to integer");
   }
-  if (n - 1.0 > static_cast<double>(kMaxYearlyTerms)) {
+  if (n - 1.0 > static_cast<double>(kMaxTerminosAnuales)) {
     std::ostringstream msg;
     msg << "vidaUtil of " << std::setprecision(12) << vidaUtil
-        << " years is too long: at most " << kMaxYearlyTerms << " yearly terms are computed";
+        << " years is too long: at most " << kMaxTerminosAnuales << " yearly terms are computed";
     throw std::invalid_argument(msg.str());
   }
   return n > 1.0 ? static_cast<std::int64_t>(n) - 1 : 0;
@@ -338,20 +338,20 @@ std::int64_t yearlyTerms(double vidaUtil) {
 double formulaVan(double inversionInicial, double ahorroEconomicoAnual,
                   double tasaIncrementoPrecioEnergia, double costesMantenimientoAnual,
                   double tasaRetornoInversion, double vidaUtil) {
-  const std::int64_t terms = yearlyTerms(vidaUtil);
+  const std::int64_t terminos = terminos_anuales(vidaUtil);
   const double crecimiento = 1.0 + tasaIncrementoPrecioEnergia;
   const double descuento = 1.0 + tasaRetornoInversion;
 
-  if (descuento == 0.0 && terms > 0) {
+  if (descuento == 0.0 && terminos > 0) {
     throw FloatDivisionByZero(
         "formulaVan: float division by zero (tasaRetornoInversion is -1, so "
         "(1 + tasaRetornoInversion) ** i is 0)");
   }
 
-  double ahorrosFuturos = 0.0;
-  for (std::int64_t i = 1; i <= terms; ++i)
-    ahorrosFuturos += termino(ahorroEconomicoAnual, crecimiento, power(crecimiento, i), descuento, i);
-  return -inversionInicial + ahorrosFuturos - costesMantenimientoAnual * vidaUtil;
+  double ahorros_futuros = 0.0;
+  for (std::int64_t i = 1; i <= terminos; ++i)
+    ahorros_futuros += termino(ahorroEconomicoAnual, crecimiento, potencia(crecimiento, i), descuento, i);
+  return -inversionInicial + ahorros_futuros - costesMantenimientoAnual * vidaUtil;
 }
 
 namespace {
@@ -359,19 +359,19 @@ namespace {
 // formulaVan at two rates in one pass over the years (the interpolation of
 // tir): each value takes exactly formulaVan's operations, the growth power
 // is taken once for both, and the two rates' powers interleave.
-void formulaVanPar(const VanInputs& van, double tasaA, double tasaB, double& vA, double& vB) {
-  const std::int64_t terms = yearlyTerms(van.vidaUtil);
+void formula_van_par(const DatosVan& van, double tasaA, double tasaB, double& vA, double& vB) {
+  const std::int64_t terminos = terminos_anuales(van.vidaUtil);
   const double crecimiento = 1.0 + van.tasaIncrementoPrecioEnergia;
   const double descuentoA = 1.0 + tasaA, descuentoB = 1.0 + tasaB;
-  if ((descuentoA == 0.0 || descuentoB == 0.0) && terms > 0) {
-    vA = van.at(tasaA);  // raises as formulaVan does, in the same order
-    vB = van.at(tasaB);
+  if ((descuentoA == 0.0 || descuentoB == 0.0) && terminos > 0) {
+    vA = van.valor(tasaA);  // raises as formulaVan does, in the same order
+    vB = van.valor(tasaB);
     return;
   }
   const double A = van.ahorroEconomicoAnual;
   double sumaA = 0.0, sumaB = 0.0;
-  for (std::int64_t i = 1; i <= terms; ++i) {
-    const double num = power(crecimiento, i);
+  for (std::int64_t i = 1; i <= terminos; ++i) {
+    const double num = potencia(crecimiento, i);
     sumaA += termino(A, crecimiento, num, descuentoA, i);
     sumaB += termino(A, crecimiento, num, descuentoB, i);
   }
@@ -382,19 +382,19 @@ void formulaVanPar(const VanInputs& van, double tasaA, double tasaB, double& vA,
 
 }  // namespace
 
-RateGrid rateGrid(double start, double stop, double step) {
-  RateGrid g;
-  g.start = start;
-  g.step = step;
-  g.delta = (start + step) - start;
-  if (step == 0.0) throw FloatDivisionByZero("rate grid: step is 0 (division by zero)");
+RejillaTasas rejilla_tasas(double inicio, double fin, double paso) {
+  RejillaTasas g;
+  g.inicio = inicio;
+  g.paso = paso;
+  g.delta = (inicio + paso) - inicio;
+  if (paso == 0.0) throw FloatDivisionByZero("rate grid: step is 0 (division by zero)");
 
-  const double span = stop - start;
-  const double q = span / step;
-  if (q == 0.0 && span != 0.0) {
-    // The quotient underflowed (or step is infinite): one rate if it was
+  const double tramo = fin - inicio;
+  const double q = tramo / paso;
+  if (q == 0.0 && tramo != 0.0) {
+    // The quotient underflowed (or paso is infinite): one rate if it was
     // positive, as numpy does.
-    g.count = std::signbit(q) ? 0 : 1;
+    g.cuenta = std::signbit(q) ? 0 : 1;
     return g;
   }
   const double c = std::ceil(q);
@@ -405,13 +405,13 @@ RateGrid rateGrid(double start, double stop, double step) {
   if (!(c < 4611686018427387904.0)) {
     throw std::invalid_argument("rate grid: too many rates (maximum allowed size exceeded)");
   }
-  g.count = static_cast<std::int64_t>(c);
+  g.cuenta = static_cast<std::int64_t>(c);
   return g;
 }
 
-Bracket funcionTirAproximacion(const VanInputs& van, double tasaInicial, double tasaFinal,
+Horquilla funcionTirAproximacion(const DatosVan& van, double tasaInicial, double tasaFinal,
                                double step, Evaluacion modo) {
-  return search(van, rateGrid(tasaInicial, tasaFinal, step), std::nullopt, modo);
+  return busca(van, rejilla_tasas(tasaInicial, tasaFinal, step), std::nullopt, modo);
 }
 
 std::optional<double> tir(Serie arrayInversionInicial, double ahorroEconomicoAnual,
@@ -422,47 +422,47 @@ std::optional<double> tir(Serie arrayInversionInicial, double ahorroEconomicoAnu
   }
   // max() as the interpreter takes it: a later item replaces the current
   // one only when it compares greater.
-  double vidaMaxima = arrayVidaUtil[0];
+  double vida_maxima = arrayVidaUtil[0];
   for (double v : arrayVidaUtil)
-    if (v > vidaMaxima) vidaMaxima = v;
+    if (v > vida_maxima) vida_maxima = v;
 
   // Each investment is repeated over the longest life.
-  double inversionTotal = 0.0;
+  double inversion_total = 0.0;
   const size_t pares = std::min(arrayInversionInicial.size(), arrayVidaUtil.size());
   for (size_t k = 0; k < pares; ++k) {
     if (arrayVidaUtil[k] == 0.0) {
       throw FloatDivisionByZero("tir: float division by zero (arrayVidaUtil[" + std::to_string(k) +
                            "] is 0, a useful life of 0 years)");
     }
-    inversionTotal += arrayInversionInicial[k] * vidaMaxima / arrayVidaUtil[k];
+    inversion_total += arrayInversionInicial[k] * vida_maxima / arrayVidaUtil[k];
   }
 
   double costes = 0.0;
   for (double c : arrayCostesMantenimientoAnual) costes += c;
 
-  const VanInputs van{inversionTotal, ahorroEconomicoAnual, tasaIncrementoPrecioEnergia, costes,
-                      vidaMaxima};
+  const DatosVan van{inversion_total, ahorroEconomicoAnual, tasaIncrementoPrecioEnergia, costes,
+                      vida_maxima};
 
-  // One filter for the three stages (yearlyTerms raises here for a life
+  // One filter for the three stages (terminos_anuales raises here for a life
   // it refuses, before any search, as the first search would).
-  const FiltroVan filtro(van, yearlyTerms(van.vidaUtil));
-  Bracket b = search(van, rateGrid(0.0, 200.0, 0.1), std::nullopt, modo, &filtro);
-  if (!b.found) return std::nullopt;
-  for (double step : {0.01, 0.001}) {
+  const FiltroVan filtro(van, terminos_anuales(van.vidaUtil));
+  Horquilla b = busca(van, rejilla_tasas(0.0, 200.0, 0.1), std::nullopt, modo, &filtro);
+  if (!b.encontrada) return std::nullopt;
+  for (double paso : {0.01, 0.001}) {
     // The previous upper rate is known to give a negative value; it closes
     // the finer grid, which stops one step short of it.
-    const std::optional<double> closing =
-        b.lower < b.upper ? std::optional<double>(b.upper) : std::nullopt;
-    b = search(van, rateGrid(b.lower, b.upper, step), closing, modo, &filtro);
-    if (!b.found) return std::nullopt;
+    const std::optional<double> cierre =
+        b.inferior < b.superior ? std::optional<double>(b.superior) : std::nullopt;
+    b = busca(van, rejilla_tasas(b.inferior, b.superior, paso), cierre, modo, &filtro);
+    if (!b.encontrada) return std::nullopt;
   }
 
-  const double a = b.lower;
+  const double a = b.inferior;
   double vA = 0.0, vB = 0.0;
-  formulaVanPar(van, a, b.upper, vA, vB);
+  formula_van_par(van, a, b.superior, vA, vB);
   const double den = vA - vB;
   if (den == 0.0) throw FloatDivisionByZero("tir: float division by zero in the interpolation");
-  return a - (a - b.upper) * vA / den;
+  return a - (a - b.superior) * vA / den;
 }
 
 }  // namespace quirova::num

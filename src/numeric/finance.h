@@ -25,17 +25,17 @@ namespace quirova::num {
 
 // Longest useful life accepted, in whole yearly terms.  It bounds the work
 // of one net present value; no real measure comes anywhere near it.
-inline constexpr std::int64_t kMaxYearlyTerms = 10000;
+inline constexpr std::int64_t kMaxTerminosAnuales = 10000;
 
 // Most net-present-value terms one bracketing search may need in the worst
 // case (rates tried x yearly terms): the first stage of tir, 2000 rates, at
 // the longest life accepted.
-inline constexpr std::int64_t kMaxSearchTerms = 2000 * kMaxYearlyTerms;
+inline constexpr std::int64_t kMaxTerminosBusqueda = 2000 * kMaxTerminosAnuales;
 
 // Number of yearly terms of a life: trunc(vidaUtil + 1) - 1, and 0 when
 // that is negative.  NaN raises std::invalid_argument, an infinite life
-// std::overflow_error, a life over kMaxYearlyTerms std::invalid_argument.
-std::int64_t yearlyTerms(double vidaUtil);
+// std::overflow_error, a life over kMaxTerminosAnuales std::invalid_argument.
+std::int64_t terminos_anuales(double vidaUtil);
 
 // Net present value of an investment with yearly savings that grow at
 // tasaIncrementoPrecioEnergia and constant yearly maintenance costs,
@@ -43,60 +43,60 @@ std::int64_t yearlyTerms(double vidaUtil);
 //   -inversionInicial
 //   + sum_{i=1}^{N} ahorro * (1 + tasaIncremento)^i / (1 + tasaRetorno)^i
 //   - costesMantenimientoAnual * vidaUtil
-// with N = yearlyTerms(vidaUtil).  Maintenance is charged for the whole
+// with N = terminos_anuales(vidaUtil).  Maintenance is charged for the whole
 // life, fractional part included, neither escalated nor discounted.  A
 // term whose powers or product leave the range of doubles is taken as one
 // power of the ratio (1 + tasaIncremento) / (1 + tasaRetorno).
 // Raises FloatDivisionByZero for tasaRetornoInversion = -1 when N >= 1, and
-// what yearlyTerms raises.
+// what terminos_anuales raises.
 double formulaVan(double inversionInicial, double ahorroEconomicoAnual,
                   double tasaIncrementoPrecioEnergia, double costesMantenimientoAnual,
                   double tasaRetornoInversion, double vidaUtil);
 
-// The rates numpy.arange(start, stop, step) yields: count is
-// ceil((stop - start) / step) in doubles (0 when not positive; 1 when the
-// quotient underflows to +0 with stop != start); rate 0 is start, rate 1 is
-// start + step and rate k >= 2 is start + k * ((start + step) - start).
-struct RateGrid {
-  double start = 0.0;
-  double step = 0.0;
-  double delta = 0.0;  // (start + step) - start
-  std::int64_t count = 0;
+// The rates numpy.arange(inicio, fin, paso) yields: cuenta is
+// ceil((fin - inicio) / paso) in doubles (0 when not positive; 1 when the
+// quotient underflows to +0 with fin != inicio); rate 0 is inicio, rate 1 is
+// inicio + paso and rate k >= 2 is inicio + k * ((inicio + paso) - inicio).
+struct RejillaTasas {
+  double inicio = 0.0;
+  double paso = 0.0;
+  double delta = 0.0;  // (inicio + paso) - inicio
+  std::int64_t cuenta = 0;
 
   double operator[](std::int64_t k) const {
-    if (k == 0) return start;
-    if (k == 1) return start + step;
-    return start + static_cast<double>(k) * delta;
+    if (k == 0) return inicio;
+    if (k == 1) return inicio + paso;
+    return inicio + static_cast<double>(k) * delta;
   }
 };
 
-// Builds the grid.  step 0 raises FloatDivisionByZero; a count that cannot be
+// Builds the grid.  paso 0 raises FloatDivisionByZero; a count that cannot be
 // computed (NaN) or is unbounded raises std::invalid_argument, as numpy
 // refuses them.
-RateGrid rateGrid(double start, double stop, double step);
+RejillaTasas rejilla_tasas(double inicio, double fin, double paso);
 
 // Present-value inputs shared by every rate of a search.
-struct VanInputs {
+struct DatosVan {
   double inversionInicial = 0.0;
   double ahorroEconomicoAnual = 0.0;
   double tasaIncrementoPrecioEnergia = 0.0;
   double costesMantenimientoAnual = 0.0;
   double vidaUtil = 0.0;
 
-  double at(double tasa) const {
+  double valor(double tasa) const {
     return formulaVan(inversionInicial, ahorroEconomicoAnual, tasaIncrementoPrecioEnergia,
                       costesMantenimientoAnual, tasa, vidaUtil);
   }
 };
 
-// Result of a bracketing search.  `lower` is always meaningful: the last
+// Result of a bracketing search.  `inferior` is always meaningful: the last
 // rate that gave a positive value before the first negative one (or before
-// the rates ran out), else the search's first rate.  `upper` is the first
-// rate with a negative value; `found` says whether there was one.
-struct Bracket {
-  bool found = false;
-  double lower = 0.0;
-  double upper = 0.0;
+// the rates ran out), else the search's first rate.  `superior` is the first
+// rate with a negative value; `encontrada` says whether there was one.
+struct Horquilla {
+  bool encontrada = false;
+  double inferior = 0.0;
+  double superior = 0.0;
 };
 
 // How each rate of a search is decided.  `Filtrada` (the default) decides
@@ -109,9 +109,9 @@ enum class Evaluacion { Filtrada, Exacta };
 
 // Walks the rates of the grid in order: a positive value makes the rate the
 // new lower rate, a negative one ends the search; exactly 0 (or NaN)
-// changes nothing.  A grid whose worst case exceeds kMaxSearchTerms
+// changes nothing.  A grid whose worst case exceeds kMaxTerminosBusqueda
 // raises std::invalid_argument before any work is done.
-Bracket funcionTirAproximacion(const VanInputs& van, double tasaInicial, double tasaFinal,
+Horquilla funcionTirAproximacion(const DatosVan& van, double tasaInicial, double tasaFinal,
                                double step, Evaluacion modo = Evaluacion::Filtrada);
 
 // Sign of formulaVan's value at one rate, as the filter sees it.
@@ -120,8 +120,8 @@ enum class Signo { Positivo, Negativo, Nulo, Indeciso };
 // The filter alone at one rate: Positivo / Negativo when formulaVan(rate)
 // is certainly > 0 / < 0, Nulo when it is certainly 0 (or NaN), Indeciso
 // when the bound cannot tell (the search then calls formulaVan).  Never
-// throws; a life refused by yearlyTerms gives Indeciso.
-Signo signoFiltrado(const VanInputs& van, double tasa);
+// throws; a life refused by terminos_anuales gives Indeciso.
+Signo signoFiltrado(const DatosVan& van, double tasa);
 
 // A read-only run of doubles (a std::vector, or values held elsewhere).
 struct Serie {

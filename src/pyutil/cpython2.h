@@ -1,6 +1,6 @@
 // The interpreter calls of CPython 3 the code uses that CPython 2 lacks, in
 // their CPython 2 form, for the build on the host's CPython 2.7 (included
-// by pyutil/enlace.h; nothing on CPython 3).  Only calls whose meaning is
+// by pyutil/binding.h; nothing on CPython 3).  Only calls whose meaning is
 // the same on both: what differs by nature (text kinds, exception types,
 // the standard library's names) is written out where it is used, under
 // `#if PY_MAJOR_VERSION < 3`.

@@ -33,7 +33,7 @@ nb::object fetch_exception() noexcept {
 
 // The message of a failed conversion: nanobind's cast_error carries no
 // information, and its what() ("std::bad_cast") is C++ text.  The helpers
-// that convert host values (realargs.h, datos/archivo_py.h) name the value
+// that convert host values (arguments.h, datos/files_py.h) name the value
 // instead; this is what a conversion they do not cover says.
 constexpr const char* kConversionFailed =
     "a value of the wrong type reached the add-on (it could not be converted to the type "

@@ -6,7 +6,7 @@
 // raised by the handler itself carries it as its __context__.
 #pragma once
 
-#include "pyutil/enlace.h"
+#include "pyutil/binding.h"
 
 namespace quirova::py {
 
@@ -23,11 +23,11 @@ void set_caught_error() noexcept;
 
 // e.restore(): `e`'s error becomes the one being raised.  With pybind11 on
 // CPython 2, an `e` caught while an error is already set is the library's
-// failure to write that error's text (pyutil/enlace.h), and the error set
+// failure to write that error's text (pyutil/binding.h), and the error set
 // stays the one raised.
 inline void restore_error(nb::python_error& e) noexcept {
 #if defined(QUIROVA_PYBIND11)
-  nb::quirova_detalle::restaura(e);
+  nb::quirova_detail::restore_unless_set(e);
 #else
   e.restore();
 #endif

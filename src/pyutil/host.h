@@ -24,7 +24,7 @@
 // the modules reads module attributes back.
 #pragma once
 
-#include "pyutil/enlace.h"
+#include "pyutil/binding.h"
 
 #include <cstddef>
 #include <initializer_list>
@@ -141,7 +141,7 @@ bool truth(nb::handle v);
 // float(v): the interpreter's conversion, numeric text included ("2.5");
 // TypeError or ValueError as float() raises them.  float_value gives its
 // value as a double.  (Arguments that must be numbers, text refused, are
-// read with realargs.h instead.)
+// read with arguments.h instead.)
 nb::object float_of(nb::handle v);
 double float_value(nb::handle v);
 

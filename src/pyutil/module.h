@@ -13,14 +13,14 @@
 // With nanobind this mirrors its own NB_MODULE and uses its internals
 // (nb_module_init, module_new, init_singletons, nb_backend_init): a nanobind
 // version bump must compare it with the new NB_MODULE_IMPL2 in nb_defs.h.
-// With pybind11 (pyutil/enlace.h) it mirrors PYBIND11_MODULE (single-phase
+// With pybind11 (pyutil/binding.h) it mirrors PYBIND11_MODULE (single-phase
 // initialisation, PyInit_<name> or, on CPython 2, init<name>), without the
 // ImportError that PYBIND11_MODULE wraps every failure in.  On CPython 2 a
 // module whose initialisation fails is taken out of sys.modules again
 // (forget_failed_module), as CPython 3's import does.
 #pragma once
 
-#include "pyutil/enlace.h"
+#include "pyutil/binding.h"
 
 #include "pyutil/errors.h"
 #include "pyutil/pyfloat.h"

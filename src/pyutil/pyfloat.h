@@ -2,7 +2,7 @@
 // interpreter's own exceptions.
 #pragma once
 
-#include "pyutil/enlace.h"
+#include "pyutil/binding.h"
 
 namespace quirova::py {
 

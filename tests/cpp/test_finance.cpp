@@ -13,11 +13,11 @@ const double kNaN = std::numeric_limits<double>::quiet_NaN();
 const double kInf = std::numeric_limits<double>::infinity();
 
 // Root of the net present value in [lo, hi] by bisection, to 1e-12.
-double bisect(const VanInputs& van, double lo, double hi) {
-  double flo = van.at(lo);
+double bisect(const DatosVan& van, double lo, double hi) {
+  double flo = van.valor(lo);
   while (hi - lo > 1e-12) {
     const double mid = 0.5 * (lo + hi);
-    const double fm = van.at(mid);
+    const double fm = van.valor(mid);
     if ((fm > 0) == (flo > 0)) {
       lo = mid;
       flo = fm;
@@ -84,17 +84,17 @@ TEST(FormulaVan, RateOfMinusOneDividesByZeroOnlyWhenThereIsAYear) {
 }
 
 TEST(YearlyTerms, TruncatesAndRefusesImpossibleLives) {
-  EXPECT_EQ(yearlyTerms(10), 10);
-  EXPECT_EQ(yearlyTerms(10.9), 10);
-  EXPECT_EQ(yearlyTerms(0.5), 0);
-  EXPECT_EQ(yearlyTerms(-7), 0);
-  EXPECT_EQ(yearlyTerms(-1e300), 0);
-  EXPECT_EQ(yearlyTerms(kMaxYearlyTerms + 0.5), kMaxYearlyTerms);
-  EXPECT_THROW(yearlyTerms(kMaxYearlyTerms + 1), std::invalid_argument);
-  EXPECT_THROW(yearlyTerms(1e300), std::invalid_argument);
-  EXPECT_THROW(yearlyTerms(kNaN), std::invalid_argument);
-  EXPECT_THROW(yearlyTerms(kInf), std::overflow_error);
-  EXPECT_THROW(yearlyTerms(-kInf), std::overflow_error);
+  EXPECT_EQ(terminos_anuales(10), 10);
+  EXPECT_EQ(terminos_anuales(10.9), 10);
+  EXPECT_EQ(terminos_anuales(0.5), 0);
+  EXPECT_EQ(terminos_anuales(-7), 0);
+  EXPECT_EQ(terminos_anuales(-1e300), 0);
+  EXPECT_EQ(terminos_anuales(kMaxTerminosAnuales + 0.5), kMaxTerminosAnuales);
+  EXPECT_THROW(terminos_anuales(kMaxTerminosAnuales + 1), std::invalid_argument);
+  EXPECT_THROW(terminos_anuales(1e300), std::invalid_argument);
+  EXPECT_THROW(terminos_anuales(kNaN), std::invalid_argument);
+  EXPECT_THROW(terminos_anuales(kInf), std::overflow_error);
+  EXPECT_THROW(terminos_anuales(-kInf), std::overflow_error);
 }
 
 TEST(RateGrid, CountsAndValuesAsNumpyArange) {
@@ -121,64 +121,64 @@ TEST(RateGrid, CountsAndValuesAsNumpyArange) {
       {0.2, 0.2, 0.01, 0, 0.0},
   };
   for (const auto& c : cases) {
-    const RateGrid g = rateGrid(c.start, c.stop, c.step);
-    ASSERT_EQ(g.count, c.count) << c.start << " " << c.stop << " " << c.step;
+    const RejillaTasas g = rejilla_tasas(c.start, c.stop, c.step);
+    ASSERT_EQ(g.cuenta, c.count) << c.start << " " << c.stop << " " << c.step;
     if (c.count > 0) {
       EXPECT_EQ(g[0], c.start);
       EXPECT_EQ(g[c.count - 1], c.last) << c.start << " " << c.stop << " " << c.step;
     }
   }
-  EXPECT_EQ(rateGrid(0.1, 0.9, 0.1)[2], 0.30000000000000004);
-  EXPECT_EQ(rateGrid(-0.5, 0.5, 0.3)[2], 0.09999999999999998);
+  EXPECT_EQ(rejilla_tasas(0.1, 0.9, 0.1)[2], 0.30000000000000004);
+  EXPECT_EQ(rejilla_tasas(-0.5, 0.5, 0.3)[2], 0.09999999999999998);
 }
 
 TEST(RateGrid, RefusesWhatNumpyRefuses) {
-  EXPECT_THROW(rateGrid(0, 1, 0), FloatDivisionByZero);
-  EXPECT_THROW(rateGrid(0, kNaN, 0.1), std::invalid_argument);
-  EXPECT_THROW(rateGrid(0, kInf, 0.1), std::invalid_argument);
-  EXPECT_THROW(rateGrid(0, 1e300, 1e-300), std::invalid_argument);
+  EXPECT_THROW(rejilla_tasas(0, 1, 0), FloatDivisionByZero);
+  EXPECT_THROW(rejilla_tasas(0, kNaN, 0.1), std::invalid_argument);
+  EXPECT_THROW(rejilla_tasas(0, kInf, 0.1), std::invalid_argument);
+  EXPECT_THROW(rejilla_tasas(0, 1e300, 1e-300), std::invalid_argument);
 }
 
 TEST(FuncionTirAproximacion, BracketsTheFirstSignChange) {
-  const VanInputs van{1000, 200, 0, 0, 10};
-  Bracket b = funcionTirAproximacion(van, 0.0, 200.0, 0.1);
-  ASSERT_TRUE(b.found);
-  EXPECT_EQ(b.lower, 0.1);
-  EXPECT_EQ(b.upper, 0.2);
+  const DatosVan van{1000, 200, 0, 0, 10};
+  Horquilla b = funcionTirAproximacion(van, 0.0, 200.0, 0.1);
+  ASSERT_TRUE(b.encontrada);
+  EXPECT_EQ(b.inferior, 0.1);
+  EXPECT_EQ(b.superior, 0.2);
 
   b = funcionTirAproximacion(van, 0.1, 0.2, 0.01);
-  ASSERT_TRUE(b.found);
-  EXPECT_NEAR(b.lower, 0.15, 1e-12);
-  EXPECT_NEAR(b.upper, 0.16, 1e-12);
+  ASSERT_TRUE(b.encontrada);
+  EXPECT_NEAR(b.inferior, 0.15, 1e-12);
+  EXPECT_NEAR(b.superior, 0.16, 1e-12);
 
   // Negative at the first rate: the lower rate stays the first one.
   b = funcionTirAproximacion(van, 0.5, 1.0, 0.1);
-  ASSERT_TRUE(b.found);
-  EXPECT_EQ(b.lower, 0.5);
-  EXPECT_EQ(b.upper, 0.5);
+  ASSERT_TRUE(b.encontrada);
+  EXPECT_EQ(b.inferior, 0.5);
+  EXPECT_EQ(b.superior, 0.5);
 
   // Never negative on the grid.
-  EXPECT_FALSE(funcionTirAproximacion(van, 0.0, 0.15, 0.01).found);
-  EXPECT_FALSE(funcionTirAproximacion(van, 0.0, 0.0, 0.1).found);
+  EXPECT_FALSE(funcionTirAproximacion(van, 0.0, 0.15, 0.01).encontrada);
+  EXPECT_FALSE(funcionTirAproximacion(van, 0.0, 0.0, 0.1).encontrada);
 }
 
 TEST(FuncionTirAproximacion, ZeroValueLeavesTheLowerRate) {
   // Savings exactly cover the investment at rate 0: value 0 there.
-  const VanInputs van{1000, 100, 0, 0, 10};
-  const Bracket b = funcionTirAproximacion(van, 0.0, 1.0, 0.1);
-  ASSERT_TRUE(b.found);
-  EXPECT_EQ(b.lower, 0.0);
-  EXPECT_EQ(b.upper, 0.1);
+  const DatosVan van{1000, 100, 0, 0, 10};
+  const Horquilla b = funcionTirAproximacion(van, 0.0, 1.0, 0.1);
+  ASSERT_TRUE(b.encontrada);
+  EXPECT_EQ(b.inferior, 0.0);
+  EXPECT_EQ(b.superior, 0.1);
 }
 
 TEST(FuncionTirAproximacion, RefusesSearchesBeyondItsBudget) {
-  const VanInputs van{1000, 200, 0, 0, 10};
+  const DatosVan van{1000, 200, 0, 0, 10};
   EXPECT_THROW(funcionTirAproximacion(van, 0.0, 1.0, 1e-9), std::invalid_argument);
   // The first stage of tir at the longest life accepted is within budget.
-  const VanInputs longest{1e9, 1, 0, 0, static_cast<double>(kMaxYearlyTerms)};
-  EXPECT_TRUE(funcionTirAproximacion(longest, 0.0, 200.0, 0.1).found);
+  const DatosVan longest{1e9, 1, 0, 0, static_cast<double>(kMaxTerminosAnuales)};
+  EXPECT_TRUE(funcionTirAproximacion(longest, 0.0, 200.0, 0.1).encontrada);
   // An empty grid costs nothing, whatever the life.
-  EXPECT_FALSE(funcionTirAproximacion(VanInputs{0, 0, 0, 0, kNaN}, 1.0, 0.0, 0.1).found);
+  EXPECT_FALSE(funcionTirAproximacion(DatosVan{0, 0, 0, 0, kNaN}, 1.0, 0.0, 0.1).encontrada);
 }
 
 TEST(Tir, KnownRates) {
@@ -251,7 +251,7 @@ TEST(Tir, MatchesTheRootWithinOneHundredThousandth) {
   for (const auto& c : cases) {
     const auto r = tir({c.inv}, c.ahorro, c.incr, {c.costes}, {c.vida});
     ASSERT_TRUE(r.has_value()) << c.inv;
-    const VanInputs van{c.inv, c.ahorro, c.incr, c.costes, c.vida};
+    const DatosVan van{c.inv, c.ahorro, c.incr, c.costes, c.vida};
     const double root = bisect(van, *r - 0.01, *r + 0.01);
     EXPECT_NEAR(*r, root, 1e-5) << c.inv << " " << c.ahorro;
   }

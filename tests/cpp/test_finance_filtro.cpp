@@ -39,11 +39,11 @@ std::string bits(double x) {
   return s.str();
 }
 
-std::string bracket(const Bracket& b) {
-  return b.found ? bits(b.lower) + " " + bits(b.upper) : "none " + bits(b.lower);
+std::string bracket(const Horquilla& b) {
+  return b.encontrada ? bits(b.inferior) + " " + bits(b.superior) : "none " + bits(b.inferior);
 }
 
-std::string describe(const VanInputs& v) {
+std::string describe(const DatosVan& v) {
   std::ostringstream s;
   s.precision(17);
   s << "{" << v.inversionInicial << ", " << v.ahorroEconomicoAnual << ", "
@@ -53,9 +53,9 @@ std::string describe(const VanInputs& v) {
 }
 
 // Sign of formulaVan's value, or Indeciso if it raises.
-Signo exactSign(const VanInputs& van, double rate) {
+Signo exactSign(const DatosVan& van, double rate) {
   try {
-    const double v = van.at(rate);
+    const double v = van.valor(rate);
     return v > 0.0 ? Signo::Positivo : v < 0.0 ? Signo::Negativo : Signo::Nulo;
   } catch (const std::exception&) {
     return Signo::Indeciso;
@@ -97,8 +97,8 @@ struct Generator {
     return uniform(-0.05, 0.12);
   }
 
-  VanInputs inputs() {
-    return VanInputs{money(30000), money(5000), escalation(), chance(0.5) ? 0.0 : money(300),
+  DatosVan inputs() {
+    return DatosVan{money(30000), money(5000), escalation(), chance(0.5) ? 0.0 : money(300),
                      life()};
   }
 
@@ -116,7 +116,7 @@ TEST(FiltroVan, EveryDecisionIsFormulaVansSign) {
   Generator gen;
   std::int64_t decided = 0, total = 0;
   for (int k = 0; k < 150000; ++k) {
-    const VanInputs van = gen.inputs();
+    const DatosVan van = gen.inputs();
     const double rate = gen.rate();
     const Signo f = signoFiltrado(van, rate);
     ++total;
@@ -133,7 +133,7 @@ TEST(FiltroVan, SearchesAndRatesMatchTheExactEvaluation) {
   Generator gen;
   const double steps[] = {0.1, 0.01, 0.001, 0.05, 0.3};
   for (int k = 0; k < 4000; ++k) {
-    VanInputs van = gen.inputs();
+    DatosVan van = gen.inputs();
     if (!(std::fabs(van.vidaUtil) <= 100)) van.vidaUtil = gen.integer(1, 60);
     // Up to about 80 rates a search (the exact evaluation is the slow one).
     const double step = steps[gen.integer(0, 4)];
@@ -170,7 +170,7 @@ TEST(FiltroVan, SearchesAndRatesMatchTheExactEvaluation) {
 TEST(FiltroVan, HardCases) {
   struct Case {
     const char* what;
-    VanInputs van;
+    DatosVan van;
     double start, stop, step;
   };
   const Case cases[] = {
@@ -205,8 +205,8 @@ TEST(FiltroVan, HardCases) {
           [&] { return bracket(funcionTirAproximacion(c.van, c.start, c.stop, c.step, modo)); });
     };
     EXPECT_EQ(run(Evaluacion::Filtrada), run(Evaluacion::Exacta)) << c.what;
-    const RateGrid grid = rateGrid(c.start, c.stop, c.step);
-    for (std::int64_t k = 0; k < grid.count; k += 1 + grid.count / 64) {
+    const RejillaTasas grid = rejilla_tasas(c.start, c.stop, c.step);
+    for (std::int64_t k = 0; k < grid.cuenta; k += 1 + grid.cuenta / 64) {
       const Signo f = signoFiltrado(c.van, grid[k]);
       if (f != Signo::Indeciso)
         EXPECT_EQ(static_cast<int>(f), static_cast<int>(exactSign(c.van, grid[k])))
@@ -215,11 +215,11 @@ TEST(FiltroVan, HardCases) {
   }
 
   // The zero itself is never taken for a sign.
-  EXPECT_EQ(static_cast<int>(exactSign(VanInputs{1000, 100, 0, 0, 10}, 0.0)),
+  EXPECT_EQ(static_cast<int>(exactSign(DatosVan{1000, 100, 0, 0, 10}, 0.0)),
             static_cast<int>(Signo::Nulo));
-  const Signo zero = signoFiltrado(VanInputs{1000, 100, 0, 0, 10}, 0.0);
+  const Signo zero = signoFiltrado(DatosVan{1000, 100, 0, 0, 10}, 0.0);
   EXPECT_TRUE(zero == Signo::Nulo || zero == Signo::Indeciso);
-  EXPECT_EQ(static_cast<int>(signoFiltrado(VanInputs{0, 0, 0, 0, 10}, 0.3)),
+  EXPECT_EQ(static_cast<int>(signoFiltrado(DatosVan{0, 0, 0, 0, 10}, 0.3)),
             static_cast<int>(Signo::Nulo));
 
   // Rates of return whose searches end in None, or fail.
@@ -250,10 +250,10 @@ TEST(FiltroVan, DecidesEveryRateAwayFromTheRoot) {
   // formulaVan: a loose bound or a wrong range check would show here.
   Generator gen;
   for (int k = 0; k < 2000; ++k) {
-    const VanInputs van{gen.uniform(0, 30000), gen.uniform(10, 5000), gen.uniform(-0.05, 0.1),
+    const DatosVan van{gen.uniform(0, 30000), gen.uniform(10, 5000), gen.uniform(-0.05, 0.1),
                         gen.uniform(0, 200), static_cast<double>(gen.integer(1, 80))};
     const double rate = gen.uniform(0, 200);
-    const double v = van.at(rate);
+    const double v = van.valor(rate);
     const double scale = van.inversionInicial + van.costesMantenimientoAnual * van.vidaUtil +
                          van.ahorroEconomicoAnual * van.vidaUtil;
     if (std::fabs(v) > 1e-9 * scale) {

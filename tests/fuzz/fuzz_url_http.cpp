@@ -17,7 +17,7 @@
 #include <string>
 #include <string_view>
 
-#include "http/direccion_ip.h"
+#include "http/ip_address.h"
 #include "http/http.h"
 
 namespace qh = quirova::http;

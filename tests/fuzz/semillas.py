@@ -49,7 +49,7 @@ def semillas(shared):
                             b"X-Uno:  a b \r\n\r\n"),
             ("plegada", b"HTTP/1.0 500 Internal Server Error\r\nX-L: a\r\n\t b\r\n \r\n\r\n"),
             ("rara", b"HTTP/ \n:\nsin dos puntos\r\nHTTP/1.1  \xff\xfe\x00 \r\n")):
-        yield "fuzz_cabecera_http", nombre, cabeza
+        yield "fuzz_reply_head", nombre, cabeza
 
     for nombre, texto in (
             ("simple", "localhost,.example.org\nexample.org\nhttp://h/a b"),
@@ -64,13 +64,13 @@ def semillas(shared):
     valor = [{"pk": 1, "fields": {"nombre": "Ladrillo \xf1", "imagen": "C:\\img\\a.png"}},
              (1.5, None, True, 2 ** 70), {"a": b"\x00\r\n", "b": bytearray(b"xy"), "c": {1, 2}}]
     p0 = pickle.dumps(valor, protocol=0)
-    yield "fuzz_lectura_pickle", "protocolo0", p0
-    yield "fuzz_lectura_pickle", "protocolo0_crlf", p0.replace(b"\n", b"\r\n")
-    yield "fuzz_lectura_pickle", "dos_protocolo0", p0 + pickle.dumps("otro", protocol=0)
+    yield "fuzz_pickle_reader", "protocolo0", p0
+    yield "fuzz_pickle_reader", "protocolo0_crlf", p0.replace(b"\n", b"\r\n")
+    yield "fuzz_pickle_reader", "dos_protocolo0", p0 + pickle.dumps("otro", protocol=0)
     for protocolo in (1, 2, 4, 5):
-        yield "fuzz_lectura_pickle", "protocolo%d" % protocolo, pickle.dumps(valor, protocol=protocolo)
-    yield "fuzz_lectura_pickle", "protocolo2_crlf", pickle.dumps(valor, protocol=2).replace(b"\n", b"\r\n")
-    yield "fuzz_lectura_pickle", "mezcla", b"\r\r\n\n\r"
+        yield "fuzz_pickle_reader", "protocolo%d" % protocolo, pickle.dumps(valor, protocol=protocolo)
+    yield "fuzz_pickle_reader", "protocolo2_crlf", pickle.dumps(valor, protocol=2).replace(b"\n", b"\r\n")
+    yield "fuzz_pickle_reader", "mezcla", b"\r\r\n\n\r"
 
 
 def main(argv):

@@ -6,8 +6,8 @@
 // building code's reference climate files by genera_fraccion_cierre).  It
 // also computes the same monthly values for any climate file, threshold and
 // surface.
-#include "pyutil/enlace.h"
-#include "pyutil/enlace_stl.h"
+#include "pyutil/binding.h"
+#include "pyutil/binding_stl.h"
 
 #include "pyutil/module.h"
 
@@ -19,10 +19,10 @@
 #include "clima/archivo_met.h"
 #include "clima/tabla_fraccion_cierre.h"
 #include "numeric/irradiacion_solar.h"
-#include "datos/archivo_py.h"
-#include "pyutil/clase.h"
+#include "datos/files_py.h"
+#include "pyutil/classes.h"
 #include "pyutil/host.h"
-#include "pyutil/realargs.h"
+#include "pyutil/arguments.h"
 
 namespace quirova::clima {
 extern const std::string_view kTextoFraccionCierre;  // data/fraccionCierre.txt

@@ -1,7 +1,7 @@
 // Quirova.librerias.interfazVok_v23447.listasCombustible: fuel names by the
 // host's fuel identifier, from the certificate's fuel table
 // (certificado/combustibles.h).
-#include "pyutil/enlace.h"
+#include "pyutil/binding.h"
 
 #include "certificado/combustibles.h"
 #include "pyutil/module.h"

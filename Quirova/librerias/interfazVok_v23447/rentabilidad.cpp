@@ -2,12 +2,12 @@
 // internal rate of return of a set of improvement measures.  The numbers
 // are computed by the numeric core (numeric/finance.h); this module reads
 // the host's arguments and maps the core's errors to the interpreter's.
-#include "pyutil/enlace.h"
+#include "pyutil/binding.h"
 
 #include "pyutil/module.h"
 
 #include "numeric/finance.h"
-#include "pyutil/realargs.h"
+#include "pyutil/arguments.h"
 
 namespace nb = nanobind;
 namespace fin = quirova::num;
@@ -76,7 +76,7 @@ QUIROVA_MODULE(rentabilidad, m) {
          nb::handle tasaIncrementoPrecioEnergia, nb::handle costesMantenimientoAnual,
          nb::handle vidaUtil, nb::handle tasaInicial, nb::handle tasaFinal,
          nb::handle step) -> nb::tuple {
-        const fin::VanInputs van{
+        const fin::DatosVan van{
             real_arg(inversionInicial, "inversionInicial"),
             real_arg(ahorroEconomicoAnual, "ahorroEconomicoAnual"),
             real_arg(tasaIncrementoPrecioEnergia, "tasaIncrementoPrecioEnergia"),
@@ -85,13 +85,13 @@ QUIROVA_MODULE(rentabilidad, m) {
         const double inicial = real_arg(tasaInicial, "tasaInicial");
         const double final_ = real_arg(tasaFinal, "tasaFinal");
         const double paso = real_arg(step, "step");
-        fin::Bracket b;
+        fin::Horquilla b;
         {
           nb::gil_scoped_release unlocked;  // up to a fraction of a second of pure C++
           b = fin::funcionTirAproximacion(van, inicial, final_, paso);
         }
-        if (!b.found) return nb::make_tuple(nb::none(), nb::none());
-        return nb::make_tuple(b.lower, b.upper);
+        if (!b.encontrada) return nb::make_tuple(nb::none(), nb::none());
+        return nb::make_tuple(b.inferior, b.superior);
       },
       nb::arg("inversionInicial").none() = 0.0, nb::arg("ahorroEconomicoAnual").none() = 0.0,
       nb::arg("tasaIncrementoPrecioEnergia").none() = 0.0,
@@ -134,7 +134,7 @@ QUIROVA_MODULE(rentabilidad, m) {
          nb::handle tasaIncrementoPrecioEnergia, nb::handle arrayCostesMantenimientoAnual,
          nb::handle arrayVidaUtil) -> nb::object {
         // Read in the order the calculation uses them.
-        quirova::py::RealesLeidos vidas, inversiones, costes;
+        quirova::py::RealBuffer vidas, inversiones, costes;
         real_sequence(arrayVidaUtil, "arrayVidaUtil", vidas);
         real_sequence(arrayInversionInicial, "arrayInversionInicial", inversiones);
         const double ahorro = real_arg(ahorroEconomicoAnual, "ahorroEconomicoAnual");

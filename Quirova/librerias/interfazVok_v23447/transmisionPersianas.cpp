@@ -2,7 +2,7 @@
 // of the building code for openings with blinds: the July irradiation per
 // climate zone and orientation, and the total solar energy transmittance of
 // a glazing with its blind lowered.
-#include "pyutil/enlace.h"
+#include "pyutil/binding.h"
 
 #include "pyutil/module.h"
 
@@ -13,7 +13,7 @@
 #include "numeric/irradiacion_julio.h"
 #include "numeric/persianas.h"
 #include "pyutil/host.h"
-#include "pyutil/realargs.h"
+#include "pyutil/arguments.h"
 
 namespace nb = nanobind;
 namespace num = quirova::num;

@@ -2,7 +2,7 @@
 // client: add-on version check, version check of a manufacturer's
 // component, and JSON download.  One blocking GET per call, through the
 // shared HTTP layer (http/remoto_py.h).
-#include "pyutil/enlace.h"
+#include "pyutil/binding.h"
 
 #include "http/remoto_py.h"
 #include "pyutil/module.h"

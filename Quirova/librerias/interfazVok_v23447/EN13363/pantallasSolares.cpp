@@ -1,12 +1,12 @@
 // Quirova.librerias.interfazVok_v23447.EN13363.pantallasSolares: total
 // solar energy transmittance of a glazing with a solar protection device,
 // by the simplified method of EN 13363-1.
-#include "pyutil/enlace.h"
+#include "pyutil/binding.h"
 
 #include "pyutil/module.h"
 
 #include "numeric/en13363.h"
-#include "pyutil/realargs.h"
+#include "pyutil/arguments.h"
 
 namespace nb = nanobind;
 namespace en = quirova::num::en13363;

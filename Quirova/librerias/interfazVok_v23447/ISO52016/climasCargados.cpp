@@ -1,8 +1,8 @@
 // ...ISO52016.climasCargados: the host's climate tables, loaded at import
 // from "clima.dump" in the folder named by noPyd.rutaActual.
-#include "pyutil/enlace.h"
+#include "pyutil/binding.h"
 
-#include "datos/lectura_pickle_py.h"
+#include "datos/pickle_reader_py.h"
 #include "pyutil/host.h"
 #include "pyutil/module.h"
 

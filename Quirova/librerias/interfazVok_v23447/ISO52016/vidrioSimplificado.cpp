@@ -5,9 +5,9 @@
 // The numbers come from the numeric core (numeric/solar.h,
 // numeric/glazing.h); this file reads the arguments as the interpreter's
 // math functions would, and returns the core's results and errors.
-#include "pyutil/enlace.h"
+#include "pyutil/binding.h"
 
-#include "pyutil/enlace_stl.h"
+#include "pyutil/binding_stl.h"
 
 #include <datetime.h>
 
@@ -19,7 +19,7 @@
 #include "numeric/checked_math.h"
 #include "numeric/glazing.h"
 #include "numeric/solar.h"
-#include "pyutil/realargs.h"
+#include "pyutil/arguments.h"
 
 namespace nb = nanobind;
 namespace num = quirova::num;
@@ -82,7 +82,7 @@ nb::list factor_solar_calculado(const qp::ModuleGlobals& globales, nb::handle U,
   // A list of plain floats (the module's own) is read in place: reading
   // them runs no Python code.  Anything else is read from a snapshot, so
   // that converting an entry cannot pull the list out from under the loop.
-  qp::RealesLeidos declinaciones;
+  qp::RealBuffer declinaciones;
   qp::math_sequence(lista, declinaciones);
   const Py_ssize_t n = static_cast<Py_ssize_t>(declinaciones.size());
   constexpr Py_ssize_t kMeses = 12;

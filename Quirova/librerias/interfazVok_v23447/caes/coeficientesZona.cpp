@@ -1,6 +1,6 @@
 // Quirova.librerias.interfazVok_v23447.caes.coeficientesZona: the
 // climate-zone coefficient of the energy-savings-certificate (CAE) rules.
-#include "pyutil/enlace.h"
+#include "pyutil/binding.h"
 
 #include "pyutil/module.h"
 #include "pyutil/host.h"

@@ -9,7 +9,7 @@
 // values, file reading, URL resolution, JSON, the dialog, the diagnostic
 // lines) goes through the interpreter's own functions.  The settings are
 // module attributes read at every call, so the host may replace them.
-#include "pyutil/enlace.h"
+#include "pyutil/binding.h"
 
 #include <cstdlib>
 #include <string>
@@ -17,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-#include "datos/archivo_py.h"
+#include "datos/files_py.h"
 #include "http/http.h"
 #include "http/http_py.h"
 #include "pyutil/errors.h"

@@ -3,16 +3,16 @@
 // classes (given as arguments): group and word deletion, element data
 // files, loading element records, and the element server's version check
 // and download.
-#include "pyutil/enlace.h"
+#include "pyutil/binding.h"
 
 #include <cerrno>
 
-#include "datos/archivo_py.h"
-#include "datos/lectura_pickle_py.h"
+#include "datos/files_py.h"
+#include "datos/pickle_reader_py.h"
 #include "http/remoto_py.h"
 #include "pyutil/host.h"
 #include "pyutil/module.h"
-#include "pyutil/realargs.h"
+#include "pyutil/arguments.h"
 
 namespace nb = nanobind;
 namespace qd = quirova::datos;
@@ -23,7 +23,7 @@ namespace {
 
 // Element data files: pickles of plain data; Python 2 byte strings are
 // text of the host's code page.
-const qd::PickleReading kElementFile{"cp1252", true};
+const qd::PickleReading kPickleElementos{"cp1252", true};
 
 // cls(**campos), with the interpreter's own checks on the keywords.
 void construct(nb::handle cls, nb::handle campos) {
@@ -63,9 +63,9 @@ nb::object file_name(nb::handle value) {
   if (!text && !PyBytes_Check(value.ptr())) return nb::borrow(value);
   nb::object back = text ? nb::object(nb::str("\\")) : nb::object(nb::bytes("\\", 1));
   nb::object slash = text ? nb::object(nb::str("/")) : nb::object(nb::bytes("/", 1));
-  constexpr const char* kPosicion = "the position imagen.rfind() returned";
-  const Py_ssize_t a = qp::index_value(qp::call_method(value, "rfind", {back}), kPosicion);
-  const Py_ssize_t b = qp::index_value(qp::call_method(value, "rfind", {slash}), kPosicion);
+  constexpr const char* kPosition = "the position imagen.rfind() returned";
+  const Py_ssize_t a = qp::index_value(qp::call_method(value, "rfind", {back}), kPosition);
+  const Py_ssize_t b = qp::index_value(qp::call_method(value, "rfind", {slash}), kPosition);
   const Py_ssize_t cut = (a > b ? a : b) + 1;
   nb::object rest = nb::steal(PySequence_GetSlice(value.ptr(), cut, PY_SSIZE_T_MAX));
   if (!rest.ptr()) throw nb::python_error();
@@ -74,13 +74,13 @@ nb::object file_name(nb::handle value) {
 
 // Points the class at the module's database file and loads its table when
 // its in-memory table is empty.
-void ensure_loaded(nb::handle cls, const qp::ModuleGlobals& globales) {
+void asegura_tabla_cargada(nb::handle cls, const qp::ModuleGlobals& globales) {
   qp::set_attr(cls, "rutaBaseDatos", globales["ruta"]);
   if (nb::len(qp::call_method(qp::attr(cls, "objects"), "all")) == 0)
     qp::call_method(cls, "cargaTablaDesdeBBDD");
 }
 
-nb::object data_file(nb::handle directorioComplemento, nb::handle nombreJson) {
+nb::object archivo_datos(nb::handle directorioComplemento, nb::handle nombreJson) {
   return qp::path_join({directorioComplemento, qp::text("bd"), nombreJson});
 }
 
@@ -90,10 +90,10 @@ nb::object data_file(nb::handle directorioComplemento, nb::handle nombreJson) {
 
 void elimina_elementos_de_grupo(const qp::ModuleGlobals& globales, nb::handle nombreGrupoAEliminar,
                                 nb::handle clasePadre, nb::handle claseHija) {
-  ensure_loaded(clasePadre, globales);
+  asegura_tabla_cargada(clasePadre, globales);
   nb::object grupo = qp::call_method(qp::attr(clasePadre, "objects"), "get", {},
                                      {{"nombre", nombreGrupoAEliminar}});
-  ensure_loaded(claseHija, globales);
+  asegura_tabla_cargada(claseHija, globales);
   nb::object miembros =
       qp::call_method(qp::attr(claseHija, "objects"), "filter", {}, {{"grupo", grupo}});
   for (nb::handle elemento : qp::iterate(miembros))
@@ -107,7 +107,7 @@ void elimina_elementos_con_palabra(const qp::ModuleGlobals& globales, nb::handle
     throw nb::value_error(
         "eliminarTodosElementosConPalabra: the word is empty, which would delete every "
         "element of the class; nothing was deleted");
-  ensure_loaded(clasePadre, globales);
+  asegura_tabla_cargada(clasePadre, globales);
   nb::object todos = qp::call_method(qp::attr(clasePadre, "objects"), "all");
   for (nb::handle elemento : qp::iterate(todos)) {
     nb::object valor = qp::attr(elemento, atributo);
@@ -136,7 +136,7 @@ void guarda_informacion(nb::handle directorioComplemento, nb::handle nombreJson,
     }
 #endif
   }
-  nb::object destino = data_file(directorioComplemento, nombreJson);
+  nb::object destino = archivo_datos(directorioComplemento, nombreJson);
   // Serialise first: a value that cannot be pickled leaves no trace.
   nb::object pickled =
       qp::call_method(nb::module_::import_("pickle"), "dumps", {datosJson, nb::int_(0)});
@@ -159,7 +159,7 @@ void guarda_informacion(nb::handle directorioComplemento, nb::handle nombreJson,
 }
 
 nb::object extrae_informacion(nb::handle directorioComplemento, nb::handle nombreJson) {
-  return qd::load_pickles(data_file(directorioComplemento, nombreJson), 1, kElementFile)[0];
+  return qd::load_pickles(archivo_datos(directorioComplemento, nombreJson), 1, kPickleElementos)[0];
 }
 
 void carga_elementos(const qp::ModuleGlobals& globales, nb::handle cls, nb::handle lista,

@@ -1,4 +1,4 @@
-#include "pyutil/clase.h"
+#include "pyutil/classes.h"
 
 #include "pyutil/host.h"
 

@@ -1,5 +1,5 @@
 // The binding library, chosen in one place.  Every file includes this
-// header instead of <nanobind/nanobind.h> (and pyutil/enlace_stl.h instead
+// header instead of <nanobind/nanobind.h> (and pyutil/binding_stl.h instead
 // of nanobind's STL casters).
 //
 // By default it is nanobind (the CPython 3 build): this header only
@@ -74,13 +74,13 @@ class int_ : public ::pybind11::int_ {
   int_() : ::pybind11::int_(reinterpret_steal<object>(PyInt_FromLong(0))) {}
   template <typename T, std::enable_if_t<std::is_integral_v<T>, int> = 0>
   int_(T value)  // NOLINT: implicit, as pybind11's
-      : ::pybind11::int_(reinterpret_steal<object>(nuevo(value))) {
+      : ::pybind11::int_(reinterpret_steal<object>(make(value))) {
     if (!ptr()) pybind11_fail("Could not allocate int object!");
   }
 
  private:
   template <typename T>
-  static PyObject* nuevo(T value) {
+  static PyObject* make(T value) {
     if constexpr (std::is_signed_v<T>) {
       if (value >= LONG_MIN && value <= LONG_MAX) return PyInt_FromLong(static_cast<long>(value));
       return PyLong_FromLongLong(static_cast<long long>(value));
@@ -94,27 +94,27 @@ class int_ : public ::pybind11::int_ {
 // nanobind's signature of a function ("def f(x: float = 0.0) -> float"):
 // the first line of its docstring, in place of the one pybind11 writes.
 struct sig {
-  explicit sig(const char* texto) : texto(texto) {}
-  std::string texto;
+  explicit sig(const char* text) : text(text) {}
+  std::string text;
 };
 
-namespace quirova_detalle {
-inline const sig* firma_de() { return nullptr; }
+namespace quirova_detail {
+inline const sig* find_sig() { return nullptr; }
 template <typename T, typename... R>
-const sig* firma_de(const T& a, const R&... resto) {
+const sig* find_sig(const T& a, const R&... rest) {
   if constexpr (std::is_same_v<T, sig>) {
     return &a;
   } else {
-    return firma_de(resto...);
+    return find_sig(rest...);
   }
 }
-PyObject* funcion_c(::pybind11::handle fn);
-PyMethodDef* definicion(::pybind11::handle fn);
-void pon_firma(::pybind11::handle fn, const sig* firma);
-void protege(::pybind11::handle fn);
+PyObject* builtin_of(::pybind11::handle fn);
+PyMethodDef* method_def(::pybind11::handle fn);
+void set_signature(::pybind11::handle fn, const sig* signature);
+void guard(::pybind11::handle fn);
 template <typename F, typename... Extra>
-void llamada_directa(::pybind11::handle fn);
-}  // namespace quirova_detalle
+void install_direct_call(::pybind11::handle fn);
+}  // namespace quirova_detail
 
 class module_ : public ::pybind11::module_ {
  public:
@@ -125,50 +125,50 @@ class module_ : public ::pybind11::module_ {
   module_& def(const char* name, F&& f, const Extra&... extra) {
     ::pybind11::module_::def(name, std::forward<F>(f), extra...);
     object fn = attr(name);
-    quirova_detalle::pon_firma(fn, quirova_detalle::firma_de(extra...));
-    quirova_detalle::protege(fn);
-    quirova_detalle::llamada_directa<std::decay_t<F>, Extra...>(fn);
+    quirova_detail::set_signature(fn, quirova_detail::find_sig(extra...));
+    quirova_detail::guard(fn);
+    quirova_detail::install_direct_call<std::decay_t<F>, Extra...>(fn);
     return *this;
   }
 };
 
-// A method of a class made from C++ (pyutil/clase.h): bound to the
+// A method of a class made from C++ (pyutil/classes.h): bound to the
 // instance as a Python function is.
 struct is_method {};
 
-namespace quirova_detalle {
+namespace quirova_detail {
 // pybind11 takes a function named __init__ for the constructor of one of its
 // own classes (it checks `self` against the class it was defined in), so
 // such a function is made under another name, which is then put back.
-constexpr const char* kNombreProvisional = "quirova_init_";
+constexpr const char* kInitStandIn = "quirova_init_";
 template <typename T>
-const T& atributo(const T& a) {
+const T& attribute(const T& a) {
   return a;
 }
-inline ::pybind11::is_method atributo(const nanobind::is_method&) {
+inline ::pybind11::is_method attribute(const nanobind::is_method&) {
   return ::pybind11::is_method(::pybind11::handle());
 }
-inline ::pybind11::name atributo(const ::pybind11::name& n) {
-  return ::pybind11::name(std::strcmp(n.value, "__init__") == 0 ? kNombreProvisional : n.value);
+inline ::pybind11::name attribute(const ::pybind11::name& n) {
+  return ::pybind11::name(std::strcmp(n.value, "__init__") == 0 ? kInitStandIn : n.value);
 }
-void renombra_init(::pybind11::handle fn);
-}  // namespace quirova_detalle
+void restore_init_name(::pybind11::handle fn);
+}  // namespace quirova_detail
 
 // nanobind's cpp_function(f, nb::is_method(), nb::name(...), ...).
 template <typename F, typename... Extra>
 object cpp_function(F&& f, const Extra&... extra) {
-  ::pybind11::cpp_function fn(std::forward<F>(f), quirova_detalle::atributo(extra)...);
-  quirova_detalle::renombra_init(fn);
-  quirova_detalle::pon_firma(fn, quirova_detalle::firma_de(extra...));
-  quirova_detalle::protege(fn);
-  quirova_detalle::llamada_directa<std::decay_t<F>, Extra...>(fn);
+  ::pybind11::cpp_function fn(std::forward<F>(f), quirova_detail::attribute(extra)...);
+  quirova_detail::restore_init_name(fn);
+  quirova_detail::set_signature(fn, quirova_detail::find_sig(extra...));
+  quirova_detail::guard(fn);
+  quirova_detail::install_direct_call<std::decay_t<F>, Extra...>(fn);
   return std::move(fn);
 }
 
-namespace quirova_detalle {
+namespace quirova_detail {
 // The built-in function pybind11 made, unwrapped from its method object
 // (null for anything else).
-inline PyObject* funcion_c(::pybind11::handle fn) {
+inline PyObject* builtin_of(::pybind11::handle fn) {
   PyObject* f = fn.ptr();
 #if PY_MAJOR_VERSION >= 3
   if (PyInstanceMethod_Check(f)) f = PyInstanceMethod_GET_FUNCTION(f);
@@ -178,21 +178,21 @@ inline PyObject* funcion_c(::pybind11::handle fn) {
   return PyCFunction_Check(f) ? f : nullptr;
 }
 
-inline PyMethodDef* definicion(::pybind11::handle fn) {
-  PyObject* f = funcion_c(fn);
+inline PyMethodDef* method_def(::pybind11::handle fn) {
+  PyObject* f = builtin_of(fn);
   return f ? reinterpret_cast<PyCFunctionObject*>(f)->m_ml : nullptr;
 }
 
-inline void pon_firma(::pybind11::handle fn, const sig* firma) {
-  PyMethodDef* def = definicion(fn);
-  if (!firma || !def || !def->ml_doc) return;
-  std::string texto = firma->texto;
-  if (texto.compare(0, 4, "def ") == 0) texto.erase(0, 4);
+inline void set_signature(::pybind11::handle fn, const sig* signature) {
+  PyMethodDef* def = method_def(fn);
+  if (!signature || !def || !def->ml_doc) return;
+  std::string text = signature->text;
+  if (text.compare(0, 4, "def ") == 0) text.erase(0, 4);
   const std::string doc(def->ml_doc);
-  const std::size_t fin = doc.find('\n');
-  texto += fin == std::string::npos ? std::string() : doc.substr(fin);
+  const std::size_t line_end = doc.find('\n');
+  text += line_end == std::string::npos ? std::string() : doc.substr(line_end);
   std::free(const_cast<char*>(def->ml_doc));  // the library's, made with strdup
-  def->ml_doc = strdup(texto.c_str());
+  def->ml_doc = strdup(text.c_str());
 }
 
 // pybind11 2.9's call of a function lets a C++ exception out when writing
@@ -201,13 +201,13 @@ inline void pon_firma(::pybind11::handle fn, const sig* firma) {
 // function's call goes through this guard, which makes such a failure the
 // TypeError of an argument error.  What the function itself raises never
 // reaches it: pybind11 translates that inside.
-inline PyCFunction& despacho_original() {
+inline PyCFunction& original_dispatcher() {
   static PyCFunction f = nullptr;
   return f;
 }
-inline PyObject* despacho_protegido(PyObject* self, PyObject* args, PyObject* kwargs) {
+inline PyObject* guarded_dispatcher(PyObject* self, PyObject* args, PyObject* kwargs) {
   try {
-    return reinterpret_cast<PyCFunctionWithKeywords>(despacho_original())(self, args, kwargs);
+    return reinterpret_cast<PyCFunctionWithKeywords>(original_dispatcher())(self, args, kwargs);
   } catch (...) {
     PyErr_Clear();
     auto* rec = static_cast<detail::function_record*>(PyCapsule_GetPointer(self, nullptr));
@@ -217,14 +217,14 @@ inline PyObject* despacho_protegido(PyObject* self, PyObject* args, PyObject* kw
     return nullptr;
   }
 }
-inline void protege(::pybind11::handle fn) {
-  PyMethodDef* def = definicion(fn);
+inline void guard(::pybind11::handle fn) {
+  PyMethodDef* def = method_def(fn);
   if (!def || !(def->ml_flags & METH_KEYWORDS)) return;
-  PyCFunction& original = despacho_original();
-  if (def->ml_meth == reinterpret_cast<PyCFunction>(&despacho_protegido)) return;
+  PyCFunction& original = original_dispatcher();
+  if (def->ml_meth == reinterpret_cast<PyCFunction>(&guarded_dispatcher)) return;
   if (!original) original = def->ml_meth;
   if (def->ml_meth != original) return;  // not pybind11's dispatcher
-  def->ml_meth = reinterpret_cast<PyCFunction>(&despacho_protegido);
+  def->ml_meth = reinterpret_cast<PyCFunction>(&guarded_dispatcher);
 }
 
 // The direct call.  pybind11's dispatcher costs about half a microsecond a
@@ -243,93 +243,93 @@ inline void protege(::pybind11::handle fn) {
 // pybind11 2.9 stores it (function_record::data, `struct capture { F f; }`).
 static_assert(PYBIND11_VERSION_MAJOR == 2 && PYBIND11_VERSION_MINOR == 9,
               "the direct call reads pybind11 2.9's function record");
-constexpr std::size_t kDirectosMax = 12;
+constexpr std::size_t kMaxDirectArgs = 12;
 
 template <typename T>
-constexpr bool es_objeto() {
+constexpr bool is_object() {
   using D = std::decay_t<T>;
   return std::is_same_v<D, ::pybind11::handle> || std::is_same_v<D, ::pybind11::object>;
 }
 template <typename T>
-constexpr bool es_extra_simple() {
+constexpr bool is_simple_extra() {
   using D = std::decay_t<T>;
   return std::is_same_v<D, ::pybind11::arg> || std::is_same_v<D, ::pybind11::arg_v> ||
          std::is_same_v<D, sig> || std::is_same_v<D, const char*> || std::is_same_v<D, char*> ||
          std::is_same_v<D, nanobind::is_method> || std::is_same_v<D, ::pybind11::name>;
 }
 template <typename S>
-struct firma_directa {
-  static constexpr bool vale = false;
-  static constexpr bool resto = false;
+struct direct_signature {
+  static constexpr bool ok = false;
+  static constexpr bool rest = false;
 };
 template <typename R, typename... A>
-struct firma_directa<R(A...)> {
-  static constexpr bool resto = false;
-  static constexpr bool vale = sizeof...(A) <= kDirectosMax && (es_objeto<A>() && ...) &&
+struct direct_signature<R(A...)> {
+  static constexpr bool rest = false;
+  static constexpr bool ok = sizeof...(A) <= kMaxDirectArgs && (is_object<A>() && ...) &&
                                !std::is_pointer_v<R> && !std::is_reference_v<R>;
 };
 // (self, *args, **kwargs)
 template <typename R, typename S, typename P, typename K>
-struct firma_directa<R(S, P, K)> {
-  static constexpr bool resto = es_objeto<S>() &&
+struct direct_signature<R(S, P, K)> {
+  static constexpr bool rest = is_object<S>() &&
                                 std::is_same_v<std::decay_t<P>, ::pybind11::args> &&
                                 std::is_same_v<std::decay_t<K>, ::pybind11::kwargs>;
-  static constexpr bool vale = (resto || (es_objeto<S>() && es_objeto<P>() && es_objeto<K>())) &&
+  static constexpr bool ok = (rest || (is_object<S>() && is_object<P>() && is_object<K>())) &&
                                !std::is_pointer_v<R> && !std::is_reference_v<R>;
 };
 
 // The arguments of a call placed in `v` (n of them) as pybind11 places them,
 // or false where pybind11's dispatcher must decide (and raise).
-inline bool coloca_argumentos(const detail::function_record& f, PyObject* args,
+inline bool place_arguments(const detail::function_record& f, PyObject* args,
                               PyObject* kwargs, PyObject** v, std::size_t n) {
   if (f.next || f.has_args || f.has_kwargs || f.is_new_style_constructor || f.nargs != n)
     return false;
-  const std::size_t dados = static_cast<std::size_t>(PyTuple_GET_SIZE(args));
-  const Py_ssize_t nombrados = kwargs ? PyDict_Size(kwargs) : 0;
-  if (dados > f.nargs_pos) return false;
+  const std::size_t given = static_cast<std::size_t>(PyTuple_GET_SIZE(args));
+  const Py_ssize_t named = kwargs ? PyDict_Size(kwargs) : 0;
+  if (given > f.nargs_pos) return false;
   if (f.args.size() < n) {  // no annotations: exactly n by position
-    if (dados != n || nombrados) return false;
+    if (given != n || named) return false;
     for (std::size_t i = 0; i < n; ++i) v[i] = PyTuple_GET_ITEM(args, i);
     return true;
   }
-  for (std::size_t i = 0; i < dados; ++i) {
+  for (std::size_t i = 0; i < given; ++i) {
     v[i] = PyTuple_GET_ITEM(args, i);
     if (!f.args[i].none && v[i] == Py_None) return false;
   }
-  Py_ssize_t usados = 0;
-  for (std::size_t i = dados; i < n; ++i) {
+  Py_ssize_t used = 0;
+  for (std::size_t i = given; i < n; ++i) {
     const detail::argument_record& a = f.args[i];
     PyObject* x = nullptr;
-    if (nombrados && a.name && i >= f.nargs_pos_only) {
+    if (named && a.name && i >= f.nargs_pos_only) {
       x = PyDict_GetItemString(kwargs, a.name);
-      if (x) ++usados;
+      if (x) ++used;
     }
     if (!x) x = a.value.ptr();
     if (!x || (!a.none && x == Py_None)) return false;
     v[i] = x;
   }
-  return usados == nombrados;  // else a keyword unknown or given by position too
+  return used == named;  // else a keyword unknown or given by position too
 }
 
 // (self, *args, **kwargs): self, a new tuple of the other positional
 // arguments and the call's keyword dictionary (a new empty one without
 // keywords), as pybind11 passes them; false where its dispatcher must decide.
-inline bool coloca_resto(const detail::function_record& f, PyObject* args, PyObject* kwargs,
-                         PyObject** v, object& resto, object& dicc) {
+inline bool place_rest(const detail::function_record& f, PyObject* args, PyObject* kwargs,
+                         PyObject** v, object& rest, object& kw) {
   if (f.next || !f.has_args || !f.has_kwargs || f.is_new_style_constructor || f.nargs != 3 ||
       f.nargs_pos != 1)
     return false;
-  const Py_ssize_t dados = PyTuple_GET_SIZE(args);
-  if (dados < 1) return false;
+  const Py_ssize_t given = PyTuple_GET_SIZE(args);
+  if (given < 1) return false;
   v[0] = PyTuple_GET_ITEM(args, 0);
   if (!f.args.empty()) {
     const detail::argument_record& a = f.args[0];
     if (!a.none && v[0] == Py_None) return false;
     if (kwargs && a.name && PyDict_GetItemString(kwargs, a.name)) return false;
   }
-  resto = reinterpret_steal<object>(PyTuple_GetSlice(args, 1, dados));
-  dicc = kwargs ? reinterpret_borrow<object>(kwargs) : reinterpret_steal<object>(PyDict_New());
-  if (!resto.ptr() || !dicc.ptr()) {
+  rest = reinterpret_steal<object>(PyTuple_GetSlice(args, 1, given));
+  kw = kwargs ? reinterpret_borrow<object>(kwargs) : reinterpret_steal<object>(PyDict_New());
+  if (!rest.ptr() || !kw.ptr()) {
     PyErr_Clear();
     return false;
   }
@@ -344,12 +344,12 @@ inline bool coloca_resto(const detail::function_record& f, PyObject* args, PyObj
 // error back in the interpreter.  So an error_already_set caught while an
 // error is set is that failure, and the error set is the one raised: this
 // puts `e` back only when no error is set (`e` is dropped otherwise).
-inline void restaura(error_already_set& e) {
+inline void restore_unless_set(error_already_set& e) {
   if (!PyErr_Occurred()) e.restore();
 }
 
 template <typename A>
-std::decay_t<A> como_parametro(PyObject* p) {
+std::decay_t<A> as_parameter(PyObject* p) {
   using D = std::decay_t<A>;
   if constexpr (std::is_same_v<D, ::pybind11::handle>) {
     return ::pybind11::handle(p);
@@ -359,13 +359,13 @@ std::decay_t<A> como_parametro(PyObject* p) {
 }
 
 template <typename F, typename R, typename... A, std::size_t... I>
-PyObject* llama_directo(const F& f, PyObject* const* v, std::index_sequence<I...>) {
+PyObject* call_direct(const F& f, PyObject* const* v, std::index_sequence<I...>) {
   try {
     if constexpr (std::is_void_v<R>) {
-      f(como_parametro<A>(v[I])...);
+      f(as_parameter<A>(v[I])...);
       Py_RETURN_NONE;
     } else {
-      PyObject* r = detail::make_caster<R>::cast(f(como_parametro<A>(v[I])...),
+      PyObject* r = detail::make_caster<R>::cast(f(as_parameter<A>(v[I])...),
                                                  return_value_policy::move, handle())
                         .ptr();
       if (!r && !PyErr_Occurred())
@@ -373,7 +373,7 @@ PyObject* llama_directo(const F& f, PyObject* const* v, std::index_sequence<I...
       return r;
     }
   } catch (error_already_set& e) {
-    restaura(e);
+    restore_unless_set(e);
     return nullptr;
 #ifdef __GLIBCXX__
   } catch (abi::__forced_unwind&) {
@@ -392,66 +392,66 @@ PyObject* llama_directo(const F& f, PyObject* const* v, std::index_sequence<I...
 
 // The callable where pybind11 2.9 keeps it.
 template <typename F>
-const F& funcion_guardada(const detail::function_record& rec) {
+const F& stored_callable(const detail::function_record& rec) {
   struct capture {
     F f;
   };
-  const void* datos = sizeof(capture) <= sizeof(rec.data) ? static_cast<const void*>(&rec.data)
+  const void* stored = sizeof(capture) <= sizeof(rec.data) ? static_cast<const void*>(&rec.data)
                                                           : rec.data[0];
-  return static_cast<const capture*>(datos)->f;
+  return static_cast<const capture*>(stored)->f;
 }
 
 template <typename F, typename R, typename... A>
-PyObject* despacho_directo(PyObject* self, PyObject* args, PyObject* kwargs) {
+PyObject* direct_dispatcher(PyObject* self, PyObject* args, PyObject* kwargs) {
   auto* rec = static_cast<detail::function_record*>(PyCapsule_GetPointer(self, nullptr));
   if (!rec) {
     PyErr_Clear();
-    return despacho_protegido(self, args, kwargs);
+    return guarded_dispatcher(self, args, kwargs);
   }
-  if constexpr (firma_directa<R(A...)>::resto) {
+  if constexpr (direct_signature<R(A...)>::rest) {
     PyObject* v[3];
-    object resto, dicc;
-    if (coloca_resto(*rec, args, kwargs, v, resto, dicc)) {
-      v[1] = resto.ptr();
-      v[2] = dicc.ptr();
-      return llama_directo<F, R, A...>(funcion_guardada<F>(*rec), v,
+    object rest, kw;
+    if (place_rest(*rec, args, kwargs, v, rest, kw)) {
+      v[1] = rest.ptr();
+      v[2] = kw.ptr();
+      return call_direct<F, R, A...>(stored_callable<F>(*rec), v,
                                        std::index_sequence_for<A...>());
     }
   } else {
     PyObject* v[sizeof...(A) > 0 ? sizeof...(A) : 1];
-    if (coloca_argumentos(*rec, args, kwargs, v, sizeof...(A)))
-      return llama_directo<F, R, A...>(funcion_guardada<F>(*rec), v,
+    if (place_arguments(*rec, args, kwargs, v, sizeof...(A)))
+      return call_direct<F, R, A...>(stored_callable<F>(*rec), v,
                                        std::index_sequence_for<A...>());
   }
-  return despacho_protegido(self, args, kwargs);
+  return guarded_dispatcher(self, args, kwargs);
 }
 
 template <typename R, typename... A>
-struct despacho_de {
+struct dispatcher_of {
   template <typename F>
-  static PyCFunction para() {
-    return reinterpret_cast<PyCFunction>(&despacho_directo<F, R, A...>);
+  static PyCFunction get() {
+    return reinterpret_cast<PyCFunction>(&direct_dispatcher<F, R, A...>);
   }
 };
 template <typename S>
-struct despacho_de_firma;
+struct dispatcher_of_signature;
 template <typename R, typename... A>
-struct despacho_de_firma<R(A...)> : despacho_de<R, A...> {};
+struct dispatcher_of_signature<R(A...)> : dispatcher_of<R, A...> {};
 
 template <typename F, typename... Extra>
-void llamada_directa(::pybind11::handle fn) {
+void install_direct_call(::pybind11::handle fn) {
   using S = detail::function_signature_t<F>;
-  if constexpr (firma_directa<S>::vale && (es_extra_simple<Extra>() && ...)) {
-    PyMethodDef* def = definicion(fn);
-    if (!def || def->ml_meth != reinterpret_cast<PyCFunction>(&despacho_protegido)) return;
-    def->ml_meth = despacho_de_firma<S>::template para<F>();
+  if constexpr (direct_signature<S>::ok && (is_simple_extra<Extra>() && ...)) {
+    PyMethodDef* def = method_def(fn);
+    if (!def || def->ml_meth != reinterpret_cast<PyCFunction>(&guarded_dispatcher)) return;
+    def->ml_meth = dispatcher_of_signature<S>::template get<F>();
   }
 }
 
-inline void renombra_init(::pybind11::handle fn) {
-  PyMethodDef* def = definicion(fn);
-  if (!def || std::strcmp(def->ml_name, kNombreProvisional) != 0) return;
-  PyObject* f = funcion_c(fn);
+inline void restore_init_name(::pybind11::handle fn) {
+  PyMethodDef* def = method_def(fn);
+  if (!def || std::strcmp(def->ml_name, kInitStandIn) != 0) return;
+  PyObject* f = builtin_of(fn);
   auto* rec = static_cast<detail::function_record*>(
       PyCapsule_GetPointer(PyCFunction_GET_SELF(f), nullptr));
   if (!rec) {
@@ -464,31 +464,31 @@ inline void renombra_init(::pybind11::handle fn) {
   def->ml_name = rec->name;
   if (def->ml_doc) {
     std::string doc(def->ml_doc);
-    const std::string viejo = std::string(kNombreProvisional) + "(";
-    for (std::size_t i = doc.find(viejo); i != std::string::npos; i = doc.find(viejo, i))
-      doc.replace(i, viejo.size(), "__init__(");
+    const std::string stand_in = std::string(kInitStandIn) + "(";
+    for (std::size_t i = doc.find(stand_in); i != std::string::npos; i = doc.find(stand_in, i))
+      doc.replace(i, stand_in.size(), "__init__(");
     std::free(const_cast<char*>(def->ml_doc));
     def->ml_doc = strdup(doc.c_str());
   }
 }
-}  // namespace quirova_detalle
+}  // namespace quirova_detail
 
 using exception_translator = void (*)(const std::exception_ptr&, void*);
 
-namespace quirova_detalle {
-struct Traductor {
+namespace quirova_detail {
+struct Translator {
   exception_translator fn;
   void* payload;
 };
 // This module's translators, newest last (each module has its own copy).
-inline std::vector<Traductor>& traductores() {
-  static std::vector<Traductor>* v = new std::vector<Traductor>();  // never destroyed
+inline std::vector<Translator>& translators() {
+  static std::vector<Translator>* v = new std::vector<Translator>();  // never destroyed
   return *v;
 }
 // Tries the translators newest first, as nanobind does; what none of them
 // handles goes on to pybind11's own.
-inline void traduce(std::exception_ptr p) {
-  auto& v = traductores();
+inline void translate(std::exception_ptr p) {
+  auto& v = translators();
   for (auto it = v.rbegin(); it != v.rend(); ++it) {
     try {
       it->fn(p, it->payload);
@@ -499,11 +499,11 @@ inline void traduce(std::exception_ptr p) {
   }
   std::rethrow_exception(p);
 }
-}  // namespace quirova_detalle
+}  // namespace quirova_detail
 
 inline void register_exception_translator(exception_translator fn, void* payload = nullptr) {
-  auto& v = quirova_detalle::traductores();
-  if (v.empty()) ::pybind11::register_local_exception_translator(&quirova_detalle::traduce);
+  auto& v = quirova_detail::translators();
+  if (v.empty()) ::pybind11::register_local_exception_translator(&quirova_detail::translate);
   v.push_back({fn, payload});
 }
 

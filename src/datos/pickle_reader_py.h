@@ -5,7 +5,7 @@
 // caller as the interpreter's own exceptions (nb::python_error).
 #pragma once
 
-#include "pyutil/enlace.h"
+#include "pyutil/binding.h"
 
 #include <string>
 
@@ -29,7 +29,7 @@ struct PickleReading {
 };
 
 // Reads the file at `path` (a path, never a descriptor: read_file of
-// archivo_py.h) and unpickles `count` values in turn, returned as a tuple.
+// files_py.h) and unpickles `count` values in turn, returned as a tuple.
 // Files written by an older interpreter load: Python 2 byte strings decode
 // with `how.encoding` (Latin-1 unless told otherwise), and a
 // protocol-0/1 pickle whose line ends were turned into CRLF by a
@@ -38,7 +38,7 @@ struct PickleReading {
 // short files and bad data raise the interpreter's own errors (OSError
 // with errno and path, EOFError, pickle.UnpicklingError, ...).  Data that
 // states sizes or memo indices out of proportion to itself (see
-// examen_pickle.h) raises pickle.UnpicklingError before the unpickler
+// pickle_check.h) raises pickle.UnpicklingError before the unpickler
 // reserves memory for them.
 //
 // On CPython 2 the files are its own pickles (protocols 0 to 2), read by

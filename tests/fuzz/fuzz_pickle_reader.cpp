@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "datos/examen_pickle.h"
-#include "datos/fin_de_linea.h"
+#include "datos/pickle_check.h"
+#include "datos/line_ends.h"
 
 namespace qd = quirova::datos;
 

@@ -1,4 +1,4 @@
-#include "http/direccion_ip.h"
+#include "http/ip_address.h"
 
 #include <cstring>
 

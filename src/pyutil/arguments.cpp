@@ -1,4 +1,4 @@
-#include "pyutil/realargs.h"
+#include "pyutil/arguments.h"
 
 #include <string>
 
@@ -38,7 +38,7 @@ double real_value(PyObject* o, const char* name, const char* suffix) {
 // Reads a list or tuple of exact floats and ints in place.  Returns false,
 // having read nothing that matters, at the first item of another kind; an
 // int too large for a double raises OverflowError there, as float() would.
-bool read_plain(PyObject* o, RealesLeidos& out) {
+bool read_plain(PyObject* o, RealBuffer& out) {
   Py_ssize_t n;
   PyObject** items;
   if (PyList_CheckExact(o)) {
@@ -50,7 +50,7 @@ bool read_plain(PyObject* o, RealesLeidos& out) {
   } else {
     return false;
   }
-  double* dst = out.reserva(static_cast<std::size_t>(n));
+  double* dst = out.prepare(static_cast<std::size_t>(n));
   for (Py_ssize_t i = 0; i < n; ++i) {
     PyObject* it = items[i];
     if (PyFloat_CheckExact(it)) {
@@ -70,11 +70,11 @@ bool read_plain(PyObject* o, RealesLeidos& out) {
 // may run Python code, which must not be able to change the sequence
 // under us).
 template <typename Read>
-void read_copy(PyObject* o, RealesLeidos& out, Read read) {
+void read_copy(PyObject* o, RealBuffer& out, Read read) {
   nb::object tup = nb::steal(PySequence_Tuple(o));
   if (!tup.ptr()) throw nb::python_error();
   const Py_ssize_t n = PyTuple_GET_SIZE(tup.ptr());
-  double* dst = out.reserva(static_cast<std::size_t>(n));
+  double* dst = out.prepare(static_cast<std::size_t>(n));
   for (Py_ssize_t i = 0; i < n; ++i) dst[i] = read(PyTuple_GET_ITEM(tup.ptr(), i));
 }
 
@@ -92,7 +92,7 @@ Py_ssize_t index_value(nb::handle v, const char* what) {
 
 double real_arg(nb::handle v, const char* name) { return real_value(v.ptr(), name, ""); }
 
-void real_sequence(nb::handle seq, const char* name, RealesLeidos& out) {
+void real_sequence(nb::handle seq, const char* name, RealBuffer& out) {
   PyObject* o = seq.ptr();
   if (read_plain(o, out)) return;
   const bool iterable = Py_TYPE(o)->tp_iter != nullptr || PySequence_Check(o);
@@ -100,16 +100,16 @@ void real_sequence(nb::handle seq, const char* name, RealesLeidos& out) {
   read_copy(o, out, [name](PyObject* item) { return real_value(item, name, " items"); });
 }
 
-void math_sequence(nb::handle seq, RealesLeidos& out) {
+void math_sequence(nb::handle seq, RealBuffer& out) {
   PyObject* o = seq.ptr();
   if (read_plain(o, out)) return;
   read_copy(o, out, [](PyObject* item) { return math_arg(item); });
 }
 
 std::vector<double> real_sequence(nb::handle seq, const char* name) {
-  RealesLeidos leidos;
-  real_sequence(seq, name, leidos);
-  return std::vector<double>(leidos.data(), leidos.data() + leidos.size());
+  RealBuffer buffer;
+  real_sequence(seq, name, buffer);
+  return std::vector<double>(buffer.data(), buffer.data() + buffer.size());
 }
 
 }  // namespace quirova::py

@@ -1,4 +1,4 @@
-#include "datos/fin_de_linea.h"
+#include "datos/line_ends.h"
 
 namespace quirova::datos {
 

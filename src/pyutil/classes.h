@@ -21,7 +21,7 @@
 // the instance like a Python function (its first parameter is `self`).
 #pragma once
 
-#include "pyutil/enlace.h"
+#include "pyutil/binding.h"
 
 namespace quirova::py {
 

@@ -1,4 +1,4 @@
-#include "datos/archivo_py.h"
+#include "datos/files_py.h"
 
 #include <cerrno>
 #include <cstring>
@@ -8,7 +8,7 @@
 #include <unistd.h>
 
 #include "pyutil/host.h"
-#include "pyutil/realargs.h"
+#include "pyutil/arguments.h"
 
 namespace quirova::datos {
 

@@ -13,7 +13,7 @@
 #include <random>
 #include <string>
 
-#include "http/direccion_ip.h"
+#include "http/ip_address.h"
 
 #if !defined(_WIN32)
 #include <arpa/inet.h>

@@ -1,6 +1,6 @@
 // Undoing the CR LF line ends of a file written in text mode on Windows.
-#include "datos/examen_pickle.h"
-#include "datos/fin_de_linea.h"
+#include "datos/pickle_check.h"
+#include "datos/line_ends.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "datos/examen_pickle.h"
+#include "datos/pickle_check.h"
 
 #include <cstdint>
 

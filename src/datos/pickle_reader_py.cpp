@@ -1,13 +1,13 @@
-#include "datos/lectura_pickle_py.h"
+#include "datos/pickle_reader_py.h"
 
 #include <cstring>
 
-#include "pyutil/enlace_stl.h"
+#include "pyutil/binding_stl.h"
 
-#include "datos/archivo_py.h"
-#include "datos/examen_pickle.h"
-#include "datos/fin_de_linea.h"
-#include "pyutil/clase.h"
+#include "datos/files_py.h"
+#include "datos/pickle_check.h"
+#include "datos/line_ends.h"
+#include "pyutil/classes.h"
 #include "pyutil/errors.h"
 #include "pyutil/host.h"
 

@@ -3,7 +3,7 @@
 // content.
 #pragma once
 
-#include "pyutil/enlace.h"
+#include "pyutil/binding.h"
 
 #include <string>
 

@@ -4,7 +4,7 @@
 // TypeError instead of being parsed.  Integers: index_value.
 #pragma once
 
-#include "pyutil/enlace.h"
+#include "pyutil/binding.h"
 
 #include <cstddef>
 #include <vector>
@@ -36,30 +36,30 @@ inline double math_arg(nb::handle v) {
   return d;
 }
 
-// The items of a sequence read as doubles, held in place up to kEnLinea
+// The items of a sequence read as doubles, held in place up to kInline
 // values (no allocation for the short lists of a call), beyond that on the
 // heap.
-class RealesLeidos {
+class RealBuffer {
  public:
-  static constexpr std::size_t kEnLinea = 16;
-  RealesLeidos() = default;
-  RealesLeidos(const RealesLeidos&) = delete;
-  RealesLeidos& operator=(const RealesLeidos&) = delete;
+  static constexpr std::size_t kInline = 16;
+  RealBuffer() = default;
+  RealBuffer(const RealBuffer&) = delete;
+  RealBuffer& operator=(const RealBuffer&) = delete;
 
-  const double* data() const { return n_ <= kEnLinea ? enLinea_ : resto_.data(); }
+  const double* data() const { return n_ <= kInline ? inline_ : heap_.data(); }
   std::size_t size() const { return n_; }
 
   // Room for n values, whose contents are then written through the pointer.
-  double* reserva(std::size_t n) {
+  double* prepare(std::size_t n) {
     n_ = n;
-    if (n <= kEnLinea) return enLinea_;
-    resto_.resize(n);
-    return resto_.data();
+    if (n <= kInline) return inline_;
+    heap_.resize(n);
+    return heap_.data();
   }
 
  private:
-  double enLinea_[kEnLinea];
-  std::vector<double> resto_;
+  double inline_[kInline];
+  std::vector<double> heap_;
   std::size_t n_ = 0;
 };
 
@@ -68,7 +68,7 @@ class RealesLeidos {
 // raises TypeError naming `name`.  A list or tuple of plain floats and ints
 // is read in place: converting those runs no Python code, so nothing can
 // change the sequence meanwhile; anything else is read from a tuple copy.
-void real_sequence(nb::handle seq, const char* name, RealesLeidos& out);
+void real_sequence(nb::handle seq, const char* name, RealBuffer& out);
 
 // The same into a vector.
 std::vector<double> real_sequence(nb::handle seq, const char* name);
@@ -78,6 +78,6 @@ std::vector<double> real_sequence(nb::handle seq, const char* name);
 // other non-numbers raise the interpreter's own TypeError, a non-iterable
 // its "object is not iterable".  Read in place or from a tuple copy as
 // real_sequence.
-void math_sequence(nb::handle seq, RealesLeidos& out);
+void math_sequence(nb::handle seq, RealBuffer& out);
 
 }  // namespace quirova::py

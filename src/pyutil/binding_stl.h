@@ -1,9 +1,9 @@
 // The conversions of std::string and std::optional of the binding library
-// chosen in pyutil/enlace.h, for the files that bind functions taking or
+// chosen in pyutil/binding.h, for the files that bind functions taking or
 // returning them.
 #pragma once
 
-#include "pyutil/enlace.h"
+#include "pyutil/binding.h"
 
 #if !defined(QUIROVA_PYBIND11)
 #include <nanobind/stl/optional.h>
