@@ -2,7 +2,7 @@
 // primary energy and CO2 emissions, and the limits of their scales, as
 // the host rated them.
 #include "emisorInforme/comun.h"
-#include "emisorInforme/aritmetica.h"
+#include "emisorInforme/arithmetic.h"
 #include "emisorInforme/reglas.h"
 
 namespace quirova::emisor {

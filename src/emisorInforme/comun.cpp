@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "emisorInforme/aritmetica.h"
+#include "emisorInforme/arithmetic.h"
 #include "numeric/fixed2.h"
 #include "numeric/redondeo.h"
 

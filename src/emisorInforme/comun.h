@@ -4,7 +4,7 @@
 // of the builders and the driver.  What the certificate decides from the
 // host's data (use, electricity system, fuels, obtaining mode, global
 // demand) is in reglas.h; the interpreter's arithmetic on host values in
-// aritmetica.h.
+// arithmetic.h.
 //
 // One file per area of the certificate, named like its test file
 // (tests/python/test_emisorInforme_<area>.py).  To add an area:

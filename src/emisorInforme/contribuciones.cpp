@@ -2,7 +2,7 @@
 // (the building recomputed without them on a private copy) and one thermal
 // and one electrical element per system.
 #include "emisorInforme/comun.h"
-#include "emisorInforme/aritmetica.h"
+#include "emisorInforme/arithmetic.h"
 #include "emisorInforme/reglas.h"
 
 namespace quirova::emisor {

@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "emisorInforme/aritmetica.h"
+#include "emisorInforme/arithmetic.h"
 #include "emisorInforme/reglas.h"
 
 namespace quirova::emisor {

@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "emisorInforme/comun.h"
-#include "emisorInforme/aritmetica.h"
+#include "emisorInforme/arithmetic.h"
 #include "emisorInforme/reglas.h"
 
 namespace quirova::emisor {

@@ -2,7 +2,7 @@
 // of the building with the measures applied, three of them compared with
 // the building as it is, and its rating letters.
 #include "emisorInforme/comun.h"
-#include "emisorInforme/aritmetica.h"
+#include "emisorInforme/arithmetic.h"
 #include "emisorInforme/reglas.h"
 
 namespace quirova::emisor {

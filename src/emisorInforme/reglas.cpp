@@ -1,6 +1,6 @@
 #include "emisorInforme/reglas.h"
 
-#include "emisorInforme/aritmetica.h"
+#include "emisorInforme/arithmetic.h"
 
 namespace quirova::emisor {
 

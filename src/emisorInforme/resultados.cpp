@@ -2,7 +2,7 @@
 // reference building, conversion factors, final energy per fuel,
 // non-renewable primary energy and CO2 emissions.
 #include "emisorInforme/comun.h"
-#include "emisorInforme/aritmetica.h"
+#include "emisorInforme/arithmetic.h"
 #include "emisorInforme/reglas.h"
 
 namespace quirova::emisor {

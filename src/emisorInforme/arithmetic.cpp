@@ -1,4 +1,4 @@
-#include "emisorInforme/aritmetica.h"
+#include "emisorInforme/arithmetic.h"
 
 namespace quirova::emisor {
 
