@@ -1,6 +1,7 @@
 """Demo: imports the add-on's modules through the stand-in host and shows
 what they hold and compute.  Each file demo/sections/NN_*.py is one part of
-the run, executed in name order; each defines run(workdir)."""
+the run, executed in name order; each defines run(workdir).  The stand-in
+services the sections talk to (servicios/) are on the path as well."""
 import importlib.util
 import os
 import sys
@@ -8,7 +9,7 @@ import tempfile
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 STAGE = os.environ.get("QUIROVA_STAGE", os.path.join(ROOT, "build", "stage"))
-sys.path[:0] = [STAGE, os.path.join(ROOT, "host")]
+sys.path[:0] = [STAGE, os.path.join(ROOT, "host"), os.path.join(ROOT, "servicios")]
 
 
 def main():

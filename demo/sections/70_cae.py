@@ -8,15 +8,11 @@ passwords never appear in them."""
 import contextlib
 import io
 import os
-import sys
 
-ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-sys.path.insert(0, os.path.join(ROOT, "tests", "python"))
+from cae_servidor import cuentas  # servicios/, put on the path by demo.py
+from cae_servidor.gestion import ServidorGestion, puerto_cerrado
 
-from cae_servidor import cuentas  # noqa: E402
-from cae_servidor.gestion import ServidorGestion, puerto_cerrado  # noqa: E402
-
-from Quirova.librerias.interfazVok_v23447.caes import enlaceRemoto  # noqa: E402
+from Quirova.librerias.interfazVok_v23447.caes import enlaceRemoto
 
 
 @contextlib.contextmanager

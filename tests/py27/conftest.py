@@ -1,7 +1,8 @@
 # -*- coding: utf-8 -*-
 """Setup of the tests on the host's CPython 2.7 (pytest 4.6): the modules
 installed by ``make install PYTHON=/usr/bin/python2.7`` (``QUIROVA_STAGE``)
-and the stand-in host (``host/``) are importable, as inside the real host.
+and the stand-in host (``host/``) are importable, as inside the real host,
+and so are the stand-in services of the network tests (``servicios/``).
 These tests run only there (``make test-py27``)."""
 import os
 import subprocess
@@ -12,13 +13,14 @@ import pytest
 
 RAIZ = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 HOST = os.path.join(RAIZ, "host")
+SERVICIOS = os.path.join(RAIZ, "servicios")
 STAGE = os.path.abspath(os.environ.get("QUIROVA_STAGE", os.path.join(RAIZ, "build-python2.7", "stage")))
 SHARED = os.environ.get("QUIROVA_SHARED", os.path.join(os.path.dirname(RAIZ), "shared"))
 
 if sys.version_info[0] != 2:
     raise RuntimeError("tests/py27 are the tests on CPython 2.7; tests/python are CPython 3's")
 
-for p in (HOST, STAGE):
+for p in (SERVICIOS, HOST, STAGE):
     if p not in sys.path:
         sys.path.insert(0, p)
 

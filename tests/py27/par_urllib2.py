@@ -1,22 +1,17 @@
 # -*- coding: utf-8 -*-
 """What the network tests on CPython 2.7 share: a call observed with what it
-gave and what reached the real servers of tests/python/pares_reales.py
+gave and what reached the real servers of servicios/pares_reales.py
 (nginx, tinyproxy), and the reference requests made with 2.7's own URL
 opener, urllib2."""
 import json
 import logging
-import os
 import socket
-import sys
 import urllib2
 from collections import namedtuple
 
 import pytest
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))),
-                                "python"))
-
-from pares_reales import puerto_libre  # noqa: E402
+from pares_reales import puerto_libre
 
 Resultado = namedtuple("Resultado", "valor error")
 Visto = namedtuple("Visto", "resultado proxy servidor")

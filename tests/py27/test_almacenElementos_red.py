@@ -1,7 +1,7 @@
 # -*- coding: utf-8 -*-
 """The element database's network functions (libreriaVOKA.almacenElementos:
 OnComprobarVersionBDActual, descargaDatosDelServidor) on CPython 2.7 against
-real server software on loopback (tests/python/pares_reales.py: nginx,
+real server software on loopback (servicios/pares_reales.py: nginx,
 tinyproxy, a private CA), with 2.7's own URL opener, urllib2, as the
 reference.  Each case runs the module function and the same request made
 with urllib2 in the same environment, one after the other, and compares

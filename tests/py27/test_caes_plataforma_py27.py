@@ -8,8 +8,8 @@ and what reached the servers.
 
 Peers: the account service (Django OAuth Toolkit) and recording management
 services (plain HTTP, HTTPS with a self-signed certificate), run by CPython
-3 in a process of their own (tests/python/cae_servidor/mando.py); nginx and
-tinyproxy (tests/python/pares_reales.py) for the proxy and trust rules.
+3 in a process of their own (servicios/cae_servidor/mando.py); nginx and
+tinyproxy (servicios/pares_reales.py) for the proxy and trust rules.
 
 What differs by nature, not compared (DIFERENCIAS below says why): the
 texts of transfer errors (libcurl's words against urllib3's)."""
@@ -23,18 +23,12 @@ import urlparse
 import pytest
 import requests
 
-from conftest import SIN_WX
+from conftest import SERVICIOS, SIN_WX
+from pares_reales import autoridad, entorno, nginx, puerto_libre, tinyproxy  # noqa: F401
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))),
-                                "python"))
-
-from pares_reales import autoridad, entorno, nginx, puerto_libre, tinyproxy  # noqa: F401,E402
-
-from Quirova.librerias.interfazVok_v23447.caes import enlaceRemoto as er  # noqa: E402
+from Quirova.librerias.interfazVok_v23447.caes import enlaceRemoto as er
 
 PYTHON3 = "/usr/bin/python3"
-CARPETA_PARES = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))),
-                             "python")
 # Plain literals of the client's code: byte text on 2.7.
 SIN_CONEXION = {"error_description": "Problema con la conexión con el servidor"}
 AJUSTES = ("server", "serverCaes", "client_id", "client_secret", "tokenIntrospeccion",
@@ -65,12 +59,12 @@ class Plataforma(object):
     """The CPython 3 process that runs the peers (cae_servidor.mando)."""
 
     def __init__(self, carpeta):
-        entorno = dict(os.environ, PYTHONPATH=CARPETA_PARES)
+        entorno = dict(os.environ, PYTHONPATH=SERVICIOS)
         for v in ("http_proxy", "https_proxy", "all_proxy", "HTTP_PROXY", "HTTPS_PROXY"):
             entorno.pop(v, None)
         self._proc = subprocess.Popen([PYTHON3, "-m", "cae_servidor.mando", carpeta],
                                       stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                      env=entorno, cwd=CARPETA_PARES)
+                                      env=entorno, cwd=SERVICIOS)
         self.cuentas = self.orden("cuentas")
 
     def orden(self, que, **datos):

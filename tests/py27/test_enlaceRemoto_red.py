@@ -1,7 +1,7 @@
 # -*- coding: utf-8 -*-
 """The version-service modules (Quirova.enlaceRemoto and
 miDjangoModel_v122.enlaceRemoto) on CPython 2.7 against real server
-software on loopback (tests/python/pares_reales.py: nginx, tinyproxy, a
+software on loopback (servicios/pares_reales.py: nginx, tinyproxy, a
 private CA), with CPython 2.7's own URL opener as the reference: each case
 runs the module function and ``urllib2.build_opener().open(url).read()``
 in the same environment, one after the other, and compares

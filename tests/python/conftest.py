@@ -1,5 +1,6 @@
 """Test setup: the built modules (``QUIROVA_STAGE``) and the stand-in host
-(``host/``) are importable, as they are inside the real host."""
+(``host/``) are importable, as they are inside the real host, and so are the
+stand-in services the network tests talk to (``servicios/``)."""
 import os
 import subprocess
 import sys
@@ -10,9 +11,10 @@ import pytest
 from modulos import ROOT, STAGE
 
 HOST = os.path.join(ROOT, "host")
+SERVICIOS = os.path.join(ROOT, "servicios")
 SHARED = os.environ.get("QUIROVA_SHARED", os.path.join(os.path.dirname(ROOT), "shared"))
 
-for p in (HOST, STAGE):
+for p in (SERVICIOS, HOST, STAGE):
     if p not in sys.path:
         sys.path.insert(0, p)
 

@@ -774,7 +774,7 @@ def test_demo_section_runs_and_shows_no_secret(tmp_path):
     codigo = """
         import contextlib, importlib.util, io, os, sys
         raiz = sys.argv[1]
-        sys.path.insert(0, os.path.join(raiz, "tests", "python"))
+        sys.path.insert(0, os.path.join(raiz, "servicios"))
         from cae_servidor import cuentas
         servicios = []
         arranca = cuentas.arranca

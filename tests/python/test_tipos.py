@@ -10,7 +10,7 @@ import sys
 
 import pytest
 
-from conftest import HOST, ROOT, STAGE
+from conftest import HOST, ROOT, SERVICIOS, STAGE
 from modulos import built_modules, public_names
 
 
@@ -36,9 +36,10 @@ def _paquetes(raiz):
 
 def _mypy(*objetivos):
     """mypy with the project's settings (mypy.ini) over `objetivos`, the
-    stubs of the staging tree and the stand-in host on its path: the
-    errors as [(file, line, code, message)]."""
-    entorno = dict(os.environ, MYPYPATH=os.pathsep.join([STAGE, HOST]))
+    stubs of the staging tree, the stand-in host and the stand-in services
+    on its path (as the demo has them): the errors as [(file, line, code,
+    message)]."""
+    entorno = dict(os.environ, MYPYPATH=os.pathsep.join([STAGE, HOST, SERVICIOS]))
     proc = subprocess.run(
         [sys.executable, "-m", "mypy", "--config-file", MYPY_INI, "--no-error-summary",
          "--show-error-codes", "--cache-dir", os.path.join(BUILD, "mypy_cache"), *objetivos],
