@@ -19,18 +19,42 @@ namespace nb = nanobind;
 namespace qp = quirova::py;
 namespace emisor = quirova::emisor;
 
+namespace {
+
+// Host element type -> what it touches -> the certificate's element type.
+nb::dict dicc_tipo_cerramiento() {
+  auto fila = [](std::initializer_list<std::pair<const char*, const char*>> pares) {
+    nb::dict d;
+    for (const auto& [contacto, tipo] : pares) d[contacto] = nb::str(tipo);
+    return d;
+  };
+  nb::dict t;
+  t["Fachada"] = fila({{"aire", "Fachada"}, {"edificio", "Adiabatico"}, {"terreno", "Fachada"}});
+  t["Cubierta"] = fila({{"aire", "Cubierta"}, {"terreno", "Cubierta"}});
+  t["Suelo"] = fila({{"aire", "Suelo"}, {"terreno", "Suelo"}});
+  t["Partición Interior"] = fila({{"vertical", "ParticionInteriorVertical"},
+                                  {"horizontal inferior", "ParticionInteriorHorizontal"},
+                                  {"horizontal superior", "ParticionInteriorHorizontal"}});
+  return t;
+}
+
+constexpr const char kDocModulo[] = R"(Writer of the official energy-performance certificate (XML).
+
+emisorInforme(...) fills the host's XML document section by section,
+saves it next to the project file and returns it; the Spanish messages
+of the sections that failed are in its logErrores list.
+
+valorVacio: the empty-value sentinel 99999999.99 (float).
+programaVersion: the host's program name and version (Calculos.listados,
+cp1252 bytes), written decoded as the certificate's Procedimiento.
+DirectorioDoc: the host's documents folder (fallback output folder).
+diccTipoCerramiento: host element type -> contact -> certificate type.)";
+
+}  // namespace
+
 QUIROVA_MODULE(emisorInforme, m) {
   emisor::inicia_globales(m);
-  m.doc() =
-      "Writer of the official energy-performance certificate (XML).\n\n"
-      "emisorInforme(...) fills the host's XML document section by section,\n"
-      "saves it next to the project file and returns it; the Spanish messages\n"
-      "of the sections that failed are in its logErrores list.\n\n"
-      "valorVacio: the empty-value sentinel 99999999.99 (float).\n"
-      "programaVersion: the host's program name and version (Calculos.listados,\n"
-      "cp1252 bytes), written decoded as the certificate's Procedimiento.\n"
-      "DirectorioDoc: the host's documents folder (fallback output folder).\n"
-      "diccTipoCerramiento: host element type -> contact -> certificate type.";
+  m.doc() = kDocModulo;
 
   // Host services, bound by name now (a missing one fails the import) and
   // read from the module at call time.
@@ -56,22 +80,7 @@ QUIROVA_MODULE(emisorInforme, m) {
   // Constants.
   m.attr("valorVacio") = emisor::valor_vacio();
   m.attr("DirectorioDoc") = qp::attr(qp::call(m.attr("BuscaDirectorios")), "DirectorioDoc");
-  {
-    // Host element type -> what it touches -> the certificate's element type.
-    auto fila = [](std::initializer_list<std::pair<const char*, const char*>> pares) {
-      nb::dict d;
-      for (const auto& [contacto, tipo] : pares) d[contacto] = nb::str(tipo);
-      return d;
-    };
-    nb::dict t;
-    t["Fachada"] = fila({{"aire", "Fachada"}, {"edificio", "Adiabatico"}, {"terreno", "Fachada"}});
-    t["Cubierta"] = fila({{"aire", "Cubierta"}, {"terreno", "Cubierta"}});
-    t["Suelo"] = fila({{"aire", "Suelo"}, {"terreno", "Suelo"}});
-    t["Partición Interior"] = fila({{"vertical", "ParticionInteriorVertical"},
-                                    {"horizontal inferior", "ParticionInteriorHorizontal"},
-                                    {"horizontal superior", "ParticionInteriorHorizontal"}});
-    m.attr("diccTipoCerramiento") = t;
-  }
+  m.attr("diccTipoCerramiento") = dicc_tipo_cerramiento();
 
   // The functions, area by area in certificate order.
   emisor::registra_driver(m);

@@ -8,13 +8,19 @@
 namespace nb = nanobind;
 namespace qp = quirova::py;
 
+namespace {
+
+constexpr const char kDocModulo[] = R"(Folders of the add-on, fixed at import.
+
+modoDesarrollador: the host's built-in flag of that name, or False.
+nombreCarpetaPlugins: "Plugins", or "Plugins_Quirovas" in developer mode.
+Directorio: the host's base folder (its directory finder).
+DirectorioImagenes: Directorio/nombreCarpetaPlugins/Quirova/imagenes.)";
+
+}  // namespace
+
 QUIROVA_MODULE(rutasFijas, m) {
-  m.doc() =
-      "Folders of the add-on, fixed at import.\n\n"
-      "modoDesarrollador: the host's built-in flag of that name, or False.\n"
-      "nombreCarpetaPlugins: \"Plugins\", or \"Plugins_Quirovas\" in developer mode.\n"
-      "Directorio: the host's base folder (its directory finder).\n"
-      "DirectorioImagenes: Directorio/nombreCarpetaPlugins/Quirova/imagenes.";
+  m.doc() = kDocModulo;
 
   nb::object modo = qp::builtin_or("modoDesarrollador", Py_False);
   m.attr("modoDesarrollador") = modo;
@@ -26,7 +32,7 @@ QUIROVA_MODULE(rutasFijas, m) {
   nb::object carpeta = normal ? qp::text("Plugins") : qp::text("Plugins_Quirovas");
   m.attr("nombreCarpetaPlugins") = carpeta;
 
-  nb::object finder = qp::call(qp::attr(nb::module_::import_("directorios"), "BuscaDirectorios"));
+  nb::object finder = qp::call(qp::attr(qp::import_module("directorios"), "BuscaDirectorios"));
   nb::object directorio = qp::attr(finder, "Directorio");
   m.attr("Directorio") = directorio;
   m.attr("DirectorioImagenes") =

@@ -212,65 +212,120 @@ void pon_fuente(const Contexto& ctx, nb::handle self, int puntos, qp::Literal pe
   qp::call(qp::attr(self, "SetFont"), {fuente});
 }
 
-}  // namespace
+// CampoValidado.__init__: the control's own keywords taken out, the rest
+// handed to the base constructor.
+void inicia(const Contexto& ctx, nb::handle self, nb::args args, nb::kwargs kwargs) {
+#if PY_MAJOR_VERSION < 3
+  // CPython 2 hands a call made as f(**d) the caller's own dict d:
+  // the keywords are taken out of a copy, as a Python function's
+  // **kwargs is one.
+  kwargs = nb::steal<nb::kwargs>(PyDict_Copy(kwargs.ptr()));
+  if (!kwargs.ptr()) throw nb::python_error();
+#endif
+  toma_palabra(self, kwargs, "stringId", nullptr);
+  toma_palabra(self, kwargs, "mensajeError", Py_None);
+  toma_palabra(self, kwargs, "puedeSerVacio", Py_None);
+  toma_palabra(self, kwargs, "longitudMax", Py_None);
+  qp::call_args(ctx.del_padre(self, "__init__"), args, kwargs);
+}
 
-QUIROVA_MODULE(campoValidado, m) {
-  m.doc() =
-      "Validated text control for the host's dialogs.\n\n"
-      "CampoValidado\n"
-      "    wx.TextCtrl whose GetValue answers None when the content breaks the\n"
-      "    control's rules (mensajeError, puedeSerVacio, longitudMax), with two\n"
-      "    font presets (title, normal) in the host's face tipoLetra.\n"
-      "tipoLetra\n"
-      "    the font face, Brisolt.rutasFijas.tipoLetra as found at import.\n"
-      "wx\n"
-      "    the GUI toolkit module.";
+constexpr const char kDocCampoValidado[] = R"(Text control of the host's dialogs that checks its own content.
 
-  // The toolkit and the host's font face, bound at import like the
-  // statements `import wx` and `from Brisolt.rutasFijas import tipoLetra`.
-  nb::object wx = nb::module_::import_("wx");
-  nb::object tipoLetra = qp::from_import("Brisolt.rutasFijas", "tipoLetra");
-  m.attr("wx") = wx;
-  m.attr("tipoLetra") = tipoLetra;
+A wx.TextCtrl whose GetValue answers None instead of the text when the
+content breaks the control's rules, so a dialog learns in one call
+whether the field is acceptable.  Attributes, set from keywords of the
+same name: stringId (not set when not given), mensajeError,
+puedeSerVacio, longitudMax (None when not given).  The host may change
+them at any time; the next GetValue uses the new values.)";
 
+constexpr const char kDocInit[] = R"(Creates the control.
+
+Keyword arguments taken by the control (the toolkit never sees them),
+in this order:
+  stringId       identifier kept for the host; when absent the attribute
+                 is not set at all
+  mensajeError   error message kept for the host (default None); None
+                 means the content is never checked
+  puedeSerVacio  whether an empty field is acceptable: True, False or
+                 None (default, not stated); compared by equality
+  longitudMax    largest approximate length (see getLongitudCorrecta),
+                 None (default) for no limit
+The four attributes exist before the base constructor runs.  Every other
+positional and keyword argument goes unchanged to wx.TextCtrl (parent,
+id, value, pos, size, style, validator, name).
+
+Raises whatever wx.TextCtrl raises for its own arguments (TypeError for
+an unknown keyword).  Needs a running wx.App, as every control does.
+
+Reference: wxPython 4, wx.TextCtrl.__init__.)";
+
+constexpr const char kDocGetValue[] = R"(The content as text when it is acceptable, None when it is not.
+
+The content is read through the base accessor (the arguments are passed
+on to it).  Then:
+  mensajeError is None                  -> the content, unchecked
+  empty and puedeSerVacio == False      -> None
+  empty and puedeSerVacio == True       -> the empty text
+  longitudMax is not None               -> the content if
+      self.getLongitudCorrecta(longitudMax, content), else None
+  otherwise                             -> the content
+An empty field with puedeSerVacio None counts as one line (100) under
+the length rule.
+
+Returns str or None.  Raises nothing for invalid content (None is the
+only signal); TypeError when longitudMax cannot be compared with a
+number.
+
+Reference: wxPython 4, wx.TextCtrl.GetValue.)";
+
+constexpr const char kDocSetFormatoTextoTitulo[] = R"(Sets the title font on the control: face tipoLetra, 12 points, swiss
+(sans-serif) family, normal style, bold, not underlined.
+
+Returns None.  Raises NameError if the module's tipoLetra was deleted,
+AttributeError naming a font constant the module's wx lacks.
+
+Reference: wxPython 4, wx.Font and wx.Window.SetFont.)";
+
+constexpr const char kDocSetFormatoTextoNormal[] = R"(Sets the normal font on the control: face tipoLetra, 10 points, swiss
+(sans-serif) family, normal style, normal weight, not underlined.
+
+Returns None.  Raises NameError if the module's tipoLetra was deleted,
+AttributeError naming a font constant the module's wx lacks.
+
+Reference: wxPython 4, wx.Font and wx.Window.SetFont.)";
+
+constexpr const char kDocGetLongitudCorrecta[] = R"(Whether the approximate length of a text stays within a limit
+(length in characters, lines weighing 100 each).
+
+  L = number of characters + 100.0 * number of lines
+where the number of lines is the number of line feeds plus one (a text
+without line feed has one line).
+
+  longitudMax  the limit, in the same units as L (int or float)
+  value        the text (str; bytes are read as byte text)
+
+Returns False if L > longitudMax, True otherwise (a length equal to the
+limit is accepted): 20 characters on one line give 120, 30 characters
+on two lines (the line feed included) give 230.
+Raises TypeError when value has no length or cannot be split at "\n",
+or when longitudMax cannot be compared with a float.
+
+Reference: the host's length rule for dialog fields (a line counts as
+100 characters).)";
+
+// The class CampoValidado(wx.TextCtrl), its methods sharing one context.
+nb::object clase_campo_validado(nb::module_& m, nb::handle wx) {
   PyObject* celda = PyCell_New(nullptr);
   if (!celda) throw nb::python_error();
   Contexto ctx{nb::steal(celda), qp::ModuleGlobals(m)};
 
   nb::object init = nb::cpp_function(
       [ctx](nb::handle self, nb::args args, nb::kwargs kwargs) {
-#if PY_MAJOR_VERSION < 3
-        // CPython 2 hands a call made as f(**d) the caller's own dict d:
-        // the keywords are taken out of a copy, as a Python function's
-        // **kwargs is one.
-        kwargs = nb::steal<nb::kwargs>(PyDict_Copy(kwargs.ptr()));
-        if (!kwargs.ptr()) throw nb::python_error();
-#endif
-        toma_palabra(self, kwargs, "stringId", nullptr);
-        toma_palabra(self, kwargs, "mensajeError", Py_None);
-        toma_palabra(self, kwargs, "puedeSerVacio", Py_None);
-        toma_palabra(self, kwargs, "longitudMax", Py_None);
-        qp::call_args(ctx.del_padre(self, "__init__"), args, kwargs);
+        inicia(ctx, self, args, kwargs);
       },
       nb::is_method(), nb::name("__init__"),
       nb::sig("def __init__(self, *args, **kwargs) -> None"),
-      "Creates the control.\n\n"
-      "Keyword arguments taken by the control (the toolkit never sees them),\n"
-      "in this order:\n"
-      "  stringId       identifier kept for the host; when absent the attribute\n"
-      "                 is not set at all\n"
-      "  mensajeError   error message kept for the host (default None); None\n"
-      "                 means the content is never checked\n"
-      "  puedeSerVacio  whether an empty field is acceptable: True, False or\n"
-      "                 None (default, not stated); compared by equality\n"
-      "  longitudMax    largest approximate length (see getLongitudCorrecta),\n"
-      "                 None (default) for no limit\n"
-      "The four attributes exist before the base constructor runs.  Every other\n"
-      "positional and keyword argument goes unchanged to wx.TextCtrl (parent,\n"
-      "id, value, pos, size, style, validator, name).\n\n"
-      "Raises whatever wx.TextCtrl raises for its own arguments (TypeError for\n"
-      "an unknown keyword).  Needs a running wx.App, as every control does.\n\n"
-      "Reference: wxPython 4, wx.TextCtrl.__init__.");
+      kDocInit);
 
   nb::object get = nb::cpp_function(
       [ctx](nb::handle self, nb::args args, nb::kwargs kwargs) {
@@ -278,41 +333,19 @@ QUIROVA_MODULE(campoValidado, m) {
       },
       nb::is_method(), nb::name("GetValue"),
       nb::sig("def GetValue(self, *args, **kwargs) -> str | None"),
-      "The content as text when it is acceptable, None when it is not.\n\n"
-      "The content is read through the base accessor (the arguments are passed\n"
-      "on to it).  Then:\n"
-      "  mensajeError is None                  -> the content, unchecked\n"
-      "  empty and puedeSerVacio == False      -> None\n"
-      "  empty and puedeSerVacio == True       -> the empty text\n"
-      "  longitudMax is not None               -> the content if\n"
-      "      self.getLongitudCorrecta(longitudMax, content), else None\n"
-      "  otherwise                             -> the content\n"
-      "An empty field with puedeSerVacio None counts as one line (100) under\n"
-      "the length rule.\n\n"
-      "Returns str or None.  Raises nothing for invalid content (None is the\n"
-      "only signal); TypeError when longitudMax cannot be compared with a\n"
-      "number.\n\n"
-      "Reference: wxPython 4, wx.TextCtrl.GetValue.");
+      kDocGetValue);
 
   nb::object titulo = nb::cpp_function(
       [ctx](nb::handle self) { pon_fuente(ctx, self, 12, "FONTWEIGHT_BOLD"); },
       nb::is_method(), nb::name("SetFormatoTextoTitulo"),
       nb::sig("def SetFormatoTextoTitulo(self) -> None"),
-      "Sets the title font on the control: face tipoLetra, 12 points, swiss\n"
-      "(sans-serif) family, normal style, bold, not underlined.\n\n"
-      "Returns None.  Raises NameError if the module's tipoLetra was deleted,\n"
-      "AttributeError naming a font constant the module's wx lacks.\n\n"
-      "Reference: wxPython 4, wx.Font and wx.Window.SetFont.");
+      kDocSetFormatoTextoTitulo);
 
   nb::object normal = nb::cpp_function(
       [ctx](nb::handle self) { pon_fuente(ctx, self, 10, "FONTWEIGHT_NORMAL"); },
       nb::is_method(), nb::name("SetFormatoTextoNormal"),
       nb::sig("def SetFormatoTextoNormal(self) -> None"),
-      "Sets the normal font on the control: face tipoLetra, 10 points, swiss\n"
-      "(sans-serif) family, normal style, normal weight, not underlined.\n\n"
-      "Returns None.  Raises NameError if the module's tipoLetra was deleted,\n"
-      "AttributeError naming a font constant the module's wx lacks.\n\n"
-      "Reference: wxPython 4, wx.Font and wx.Window.SetFont.");
+      kDocSetFormatoTextoNormal);
 
   nb::object longitud = nb::cpp_function(
       [](nb::handle, nb::handle longitudMax, nb::handle value) {
@@ -321,20 +354,7 @@ QUIROVA_MODULE(campoValidado, m) {
       nb::is_method(), nb::name("getLongitudCorrecta"), nb::arg("longitudMax").none(),
       nb::arg("value").none(),
       nb::sig("def getLongitudCorrecta(self, longitudMax, value) -> bool"),
-      "Whether the approximate length of a text stays within a limit\n"
-      "(length in characters, lines weighing 100 each).\n\n"
-      "  L = number of characters + 100.0 * number of lines\n"
-      "where the number of lines is the number of line feeds plus one (a text\n"
-      "without line feed has one line).\n\n"
-      "  longitudMax  the limit, in the same units as L (int or float)\n"
-      "  value        the text (str; bytes are read as byte text)\n\n"
-      "Returns False if L > longitudMax, True otherwise (a length equal to the\n"
-      "limit is accepted): 20 characters on one line give 120, 30 characters\n"
-      "on two lines (the line feed included) give 230.\n"
-      "Raises TypeError when value has no length or cannot be split at \"\\n\",\n"
-      "or when longitudMax cannot be compared with a float.\n\n"
-      "Reference: the host's length rule for dialog fields (a line counts as\n"
-      "100 characters).");
+      kDocGetLongitudCorrecta);
 
   nb::object leer_correcto = nb::cpp_function(
       [](nb::handle self) { return !qp::call_method(self, "GetValue").is_none(); },
@@ -354,13 +374,33 @@ QUIROVA_MODULE(campoValidado, m) {
   cuerpo["esCorrecto"] = esCorrecto;
   nb::object clase = qp::make_class(
       "CampoValidado", nb::make_tuple(qp::attr(wx, "TextCtrl")), cuerpo, "Quirova.miWx.campoValidado",
-      "Text control of the host's dialogs that checks its own content.\n\n"
-      "A wx.TextCtrl whose GetValue answers None instead of the text when the\n"
-      "content breaks the control's rules, so a dialog learns in one call\n"
-      "whether the field is acceptable.  Attributes, set from keywords of the\n"
-      "same name: stringId (not set when not given), mensajeError,\n"
-      "puedeSerVacio, longitudMax (None when not given).  The host may change\n"
-      "them at any time; the next GetValue uses the new values.");
-  m.attr("CampoValidado") = clase;
+      kDocCampoValidado);
   PyCell_Set(ctx.celda.ptr(), clase.ptr());
+  return clase;
+}
+
+constexpr const char kDocModulo[] = R"(Validated text control for the host's dialogs.
+
+CampoValidado
+    wx.TextCtrl whose GetValue answers None when the content breaks the
+    control's rules (mensajeError, puedeSerVacio, longitudMax), with two
+    font presets (title, normal) in the host's face tipoLetra.
+tipoLetra
+    the font face, Brisolt.rutasFijas.tipoLetra as found at import.
+wx
+    the GUI toolkit module.)";
+
+}  // namespace
+
+QUIROVA_MODULE(campoValidado, m) {
+  m.doc() = kDocModulo;
+
+  // The toolkit and the host's font face, bound at import like the
+  // statements `import wx` and `from Brisolt.rutasFijas import tipoLetra`.
+  nb::object wx = qp::import_module("wx");
+  nb::object tipoLetra = qp::from_import("Brisolt.rutasFijas", "tipoLetra");
+  m.attr("wx") = wx;
+  m.attr("tipoLetra") = tipoLetra;
+
+  m.attr("CampoValidado") = clase_campo_validado(m, wx);
 }

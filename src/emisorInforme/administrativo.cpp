@@ -30,6 +30,24 @@ nb::object ccaa(nb::handle localizacion, nb::handle provincia) {
   return qp::call(qp::attr(localizacion, "getCCAA"), {provincia});
 }
 
+constexpr const char kDocGetDatosDelCertificador[] = R"(Writes the certifier section of the certificate.
+
+Document calls: one xml.DatosDelCertificador with NombreyApellidos,
+NIF, RazonSocial, NIFEntidad, Domicilio, Municipio, CodigoPostal,
+Provincia (datosAdmin positions 11, 19, 10, 20, 21, 23, 24, 22, as
+they are), ComunidadAutonoma (Localizacion().getCCAA of position 22),
+Email, Telefono, Titulacion (positions 13, 12, 25) and Fecha.
+
+Arguments:
+  xml                          the host XML document
+  datosAdmin                   administrative-data list (default [])
+  fechaElaboracionCertificado  certificate date text (default '')
+Returns: None.
+Raises: IndexError when datosAdmin has fewer than 26 items; the host's
+errors (Localizacion, the document) propagate.
+Reference: official certificate format DatosEnergeticosDelEdificio,
+version 2.0.)";
+
 void getDatosDelCertificador(nb::handle xml, nb::handle datosAdmin,
                              nb::handle fechaElaboracionCertificado) try {
   nb::object loc = qp::call(global("Localizacion"));
@@ -67,6 +85,30 @@ nb::str tipo_de_edificio(nb::handle objEdificio) {
   return qp::text("LocalUsoTerciario");
 }
 
+constexpr const char kDocGetIdentificacionEdificio[] = R"(Writes the building identification of the certificate.
+
+Document calls: one xml.IdentificacionEdificio with NombreDelEdificio,
+Direccion (datosAdmin 0, 1), Municipio (position 2, or 4 when 2 is
+'Otro'), CodigoPostal (14), Provincia (3), ComunidadAutonoma
+(Localizacion().getCCAA of position 3), ZonaClimatica,
+AnoConstruccion (datosIniciales.zonaHE1, annoConstruccion),
+ReferenciaCatastral (15), TipoDeEdificio (from programa and
+tipoEdificio or tipoUsoTerciario), NormativaVigente, Procedimiento (the
+host's programaVersion, cp1252 bytes decoded) and
+AlcanceInformacionXML (tipoProcedimiento).
+
+Arguments:
+  xml                the host XML document
+  objEdificio        the host building object (default None)
+  datosAdmin         administrative-data list (default [])
+  tipoProcedimiento  procedure type text (default 'CertificacionExistente')
+Returns: None.
+Raises: IndexError when datosAdmin has fewer than 16 items;
+AttributeError for a building without the fields read; TypeError when
+programaVersion is neither text nor bytes.
+Reference: official certificate format DatosEnergeticosDelEdificio,
+version 2.0.)";
+
 void getIdentificacionEdificio(nb::handle xml, nb::handle objEdificio, nb::handle datosAdmin,
                                nb::handle tipoProcedimiento) try {
   nb::object loc = qp::call(global("Localizacion"));
@@ -96,6 +138,21 @@ void getIdentificacionEdificio(nb::handle xml, nb::handle objEdificio, nb::handl
   QUIROVA_FRAME(e);
 }
 
+constexpr const char kDocGetDatosPersonalizados[] = R"(Writes the personalised data of the certificate: the producing
+application and the generation date.
+
+Document calls: one xml.DatosPersonalizados with Aplicacion 'VOKA' and
+FechaGeneracion, today's date 'day/month/year' from the host's
+getFechaActualConFormatoAdecuado().
+
+Arguments:
+  xml  the host XML document (by position only)
+Returns: None.
+Raises: ValueError when the host's date does not have exactly three
+parts; TypeError when it is one text.
+Reference: official certificate format DatosEnergeticosDelEdificio,
+version 2.0.)";
+
 void getDatosPersonalizados(nb::handle xml) try {
   nb::object fecha =
       une_fecha(qp::call(global("getFechaActualConFormatoAdecuado")), 3, true, false);
@@ -104,6 +161,20 @@ void getDatosPersonalizados(nb::handle xml) try {
 } catch (nb::python_error& e) {
   QUIROVA_FRAME(e);
 }
+
+constexpr const char kDocGetPruebasComprobacionesInspecciones[] = R"(Writes the tests, checks and inspections of the certificate.
+
+Document calls: one xml.PruebasComprobacionesInspecciones with
+FechaVisita (settings position 6 as 'day/month/year', or '-' when it
+is missing or short) and Datos (settings position 3).
+
+Arguments:
+  xml                   the host XML document
+  configuracionInforme  the report settings (default [])
+Returns: None.
+Raises: IndexError when the settings have fewer than four items.
+Reference: official certificate format DatosEnergeticosDelEdificio,
+version 2.0.)";
 
 void getPruebasComprobacionesInspecciones(nb::handle xml, nb::handle configuracionInforme) try {
   nb::object datos = qp::item(configuracionInforme, 3);
@@ -127,72 +198,17 @@ void registra_administrativo(nb::module_& m) {
   m.def("getDatosDelCertificador", &getDatosDelCertificador, nb::arg("xml").none(),
         nb::arg("datosAdmin").none() = nb::list(),
         nb::arg("fechaElaboracionCertificado").none() = nb::str(""),
-        "Writes the certifier section of the certificate.\n\n"
-        "Document calls: one xml.DatosDelCertificador with NombreyApellidos,\n"
-        "NIF, RazonSocial, NIFEntidad, Domicilio, Municipio, CodigoPostal,\n"
-        "Provincia (datosAdmin positions 11, 19, 10, 20, 21, 23, 24, 22, as\n"
-        "they are), ComunidadAutonoma (Localizacion().getCCAA of position 22),\n"
-        "Email, Telefono, Titulacion (positions 13, 12, 25) and Fecha.\n\n"
-        "Arguments:\n"
-        "  xml                          the host XML document\n"
-        "  datosAdmin                   administrative-data list (default [])\n"
-        "  fechaElaboracionCertificado  certificate date text (default '')\n"
-        "Returns: None.\n"
-        "Raises: IndexError when datosAdmin has fewer than 26 items; the host's\n"
-        "errors (Localizacion, the document) propagate.\n"
-        "Reference: official certificate format DatosEnergeticosDelEdificio,\n"
-        "version 2.0.");
+        kDocGetDatosDelCertificador);
   m.def("getIdentificacionEdificio", &getIdentificacionEdificio, nb::arg("xml").none(),
         nb::arg("objEdificio").none() = nb::none(), nb::arg("datosAdmin").none() = nb::list(),
         nb::arg("tipoProcedimiento").none() = nb::str("CertificacionExistente"),
-        "Writes the building identification of the certificate.\n\n"
-        "Document calls: one xml.IdentificacionEdificio with NombreDelEdificio,\n"
-        "Direccion (datosAdmin 0, 1), Municipio (position 2, or 4 when 2 is\n"
-        "'Otro'), CodigoPostal (14), Provincia (3), ComunidadAutonoma\n"
-        "(Localizacion().getCCAA of position 3), ZonaClimatica,\n"
-        "AnoConstruccion (datosIniciales.zonaHE1, annoConstruccion),\n"
-        "ReferenciaCatastral (15), TipoDeEdificio (from programa and\n"
-        "tipoEdificio or tipoUsoTerciario), NormativaVigente, Procedimiento (the\n"
-        "host's programaVersion, cp1252 bytes decoded) and\n"
-        "AlcanceInformacionXML (tipoProcedimiento).\n\n"
-        "Arguments:\n"
-        "  xml                the host XML document\n"
-        "  objEdificio        the host building object (default None)\n"
-        "  datosAdmin         administrative-data list (default [])\n"
-        "  tipoProcedimiento  procedure type text (default 'CertificacionExistente')\n"
-        "Returns: None.\n"
-        "Raises: IndexError when datosAdmin has fewer than 16 items;\n"
-        "AttributeError for a building without the fields read; TypeError when\n"
-        "programaVersion is neither text nor bytes.\n"
-        "Reference: official certificate format DatosEnergeticosDelEdificio,\n"
-        "version 2.0.");
+        kDocGetIdentificacionEdificio);
   m.def("getDatosPersonalizados", &getDatosPersonalizados,
         nb::arg().none(), nb::sig("def getDatosPersonalizados(xml, /) -> None"),
-        "Writes the personalised data of the certificate: the producing\n"
-        "application and the generation date.\n\n"
-        "Document calls: one xml.DatosPersonalizados with Aplicacion 'VOKA' and\n"
-        "FechaGeneracion, today's date 'day/month/year' from the host's\n"
-        "getFechaActualConFormatoAdecuado().\n\n"
-        "Arguments:\n"
-        "  xml  the host XML document (by position only)\n"
-        "Returns: None.\n"
-        "Raises: ValueError when the host's date does not have exactly three\n"
-        "parts; TypeError when it is one text.\n"
-        "Reference: official certificate format DatosEnergeticosDelEdificio,\n"
-        "version 2.0.");
+        kDocGetDatosPersonalizados);
   m.def("getPruebasComprobacionesInspecciones", &getPruebasComprobacionesInspecciones,
         nb::arg("xml").none(), nb::arg("configuracionInforme").none() = nb::list(),
-        "Writes the tests, checks and inspections of the certificate.\n\n"
-        "Document calls: one xml.PruebasComprobacionesInspecciones with\n"
-        "FechaVisita (settings position 6 as 'day/month/year', or '-' when it\n"
-        "is missing or short) and Datos (settings position 3).\n\n"
-        "Arguments:\n"
-        "  xml                   the host XML document\n"
-        "  configuracionInforme  the report settings (default [])\n"
-        "Returns: None.\n"
-        "Raises: IndexError when the settings have fewer than four items.\n"
-        "Reference: official certificate format DatosEnergeticosDelEdificio,\n"
-        "version 2.0.");
+        kDocGetPruebasComprobacionesInspecciones);
 }
 
 }  // namespace quirova::emisor

@@ -9,6 +9,32 @@ namespace quirova::emisor {
 
 namespace {
 
+constexpr const char kDocGetNotasCalificacion[] = R"(Writes the rating letters (A to G) and the letter scales of the
+building as the host rated them in datosResultados.  A letter is written
+when it is not the text 'No calificable'; an unrated global letter is
+written 'A'.  A scale is A..F = the limits AB..FG of the indicator (the
+upper bound of each letter) as '%0.2f' texts.  Every letter and limit is
+read from the building at each test and use.
+
+Document calls: one keyword per rating call; xml.CalificacionDemanda
+(Calefaccion, Refrigeracion; one call without keywords when neither is
+rated) and xml.EscalaDemandaCalefaccion / xml.EscalaDemandaRefrigeracion
+for each rated one; xml.CalificacionEnergiaPrimariaNoRenovable
+(Calefaccion, Refrigeracion, ACS, Iluminacion only for a programa other
+than 'Residencial', then Global) and xml.EscalaEnPrimNoRen always;
+xml.CalificacionEmisionesCO2 (Calefaccion, Refrigeracion, Iluminacion as
+above, ACS, Global) and xml.EscalaEmisiones always.
+
+Arguments:
+  xml          the host XML document
+  objEdificio  the host building (default None)
+Returns: None.
+Raises: AttributeError for a missing attribute, TypeError for a limit that
+is not a number, ValueError for one that is not finite.  Calls already
+made stay.
+Reference: official certificate format DatosEnergeticosDelEdificio,
+version 2.0 (Calificacion).)";
+
 void getNotasCalificacion(nb::handle xml, nb::handle objEdificio) try {
   // Every letter and limit is read from the building at each test and use.
   auto lee = [&](qp::Literal nombre) {
@@ -100,31 +126,7 @@ void getNotasCalificacion(nb::handle xml, nb::handle objEdificio) try {
 void registra_calificacion(nb::module_& m) {
   m.def("getNotasCalificacion", &getNotasCalificacion, nb::arg("xml").none(),
         nb::arg("objEdificio").none() = nb::none(),
-        "Writes the rating letters (A to G) and the letter scales of the\n"
-        "building as the host rated them in datosResultados.  A letter is written\n"
-        "when it is not the text 'No calificable'; an unrated global letter is\n"
-        "written 'A'.  A scale is A..F = the limits AB..FG of the indicator (the\n"
-        "upper bound of each letter) as '%0.2f' texts.  Every letter and limit is\n"
-        "read from the building at each test and use.\n"
-        "\n"
-        "Document calls: one keyword per rating call; xml.CalificacionDemanda\n"
-        "(Calefaccion, Refrigeracion; one call without keywords when neither is\n"
-        "rated) and xml.EscalaDemandaCalefaccion / xml.EscalaDemandaRefrigeracion\n"
-        "for each rated one; xml.CalificacionEnergiaPrimariaNoRenovable\n"
-        "(Calefaccion, Refrigeracion, ACS, Iluminacion only for a programa other\n"
-        "than 'Residencial', then Global) and xml.EscalaEnPrimNoRen always;\n"
-        "xml.CalificacionEmisionesCO2 (Calefaccion, Refrigeracion, Iluminacion as\n"
-        "above, ACS, Global) and xml.EscalaEmisiones always.\n"
-        "\n"
-        "Arguments:\n"
-        "  xml          the host XML document\n"
-        "  objEdificio  the host building (default None)\n"
-        "Returns: None.\n"
-        "Raises: AttributeError for a missing attribute, TypeError for a limit that\n"
-        "is not a number, ValueError for one that is not finite.  Calls already\n"
-        "made stay.\n"
-        "Reference: official certificate format DatosEnergeticosDelEdificio,\n"
-        "version 2.0 (Calificacion).");
+        kDocGetNotasCalificacion);
 }
 
 }  // namespace quirova::emisor

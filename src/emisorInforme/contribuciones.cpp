@@ -12,6 +12,42 @@ namespace {
 // v > 0.0
 bool positivo(nb::handle v) { return greater_than(v, nb::float_(0.0)); }
 
+constexpr const char kDocGetContribucionesEnergeticas[] = R"(Writes the renewable energy and heat recovery of the building.  When
+listadoContribuciones.listado is not empty, what its systems save:
+a copy.deepcopy of objEdificio loses its systems
+(datosIniciales.sistemasContribuciones = [], contribuciones =
+getListadoContribuciones()), is reloaded with
+recargarBD(datosIniciales=...) unless programa == 'Residencial' and
+recomputed with the host's datosEdificioGlobales and
+datosEdificioResultados; then
+    reduction = value of the copy - value of objEdificio
+for datosResultados.enPrimNoRenMostrar (kWh/m2 year) and
+emisionesMostrar (kg CO2/m2 year).  objEdificio is never modified.
+Each system's values are read with getValorVariable(variable=...);
+numbers are '%0.2f' texts.
+
+Document calls: xml.EnergiaRenovable
+(ReduccionGlobalEnergiaPrimariaNoRenovable, ReduccionGlobalEmisionesCO2)
+when there are systems; per system, xml.EnergiaRenovableTermica (Nombre,
+ConsumoFinalCalefaccion = porcCal, ConsumoFinalRefrigeracion = porcRef,
+ConsumoFinalACS = DemandaACS = porcACS, percent) when porcACS, porcCal
+or porcRef is > 0, and xml.EnergiaRenovableElectrica (Nombre,
+EnergiaGeneradaAutoconsumida = electricidadGen, kWh/year) when
+calorRecupACS, calorRecupCal, calorRecupRef, electricidadGen or
+enConsum is > 0.
+
+Arguments:
+  xml                    the host XML document
+  listadoContribuciones  the host's contribution list (default None)
+  objEdificio            the host building object (default None)
+Returns: None.
+Raises: the errors of the copy, of the host's recalculation and of
+getValorVariable; TypeError for values that cannot be compared or
+subtracted; ValueError for a value that is not finite; the elements
+written before stay.
+Reference: official certificate format DatosEnergeticosDelEdificio,
+version 2.0 (EnergiasRenovables).)";
+
 void getContribucionesEnergeticas(nb::handle xml, nb::handle listadoContribuciones,
                                   nb::handle objEdificio) try {
   if (qp::truth(qp::attr(listadoContribuciones, "listado"))) {
@@ -83,39 +119,7 @@ void registra_contribuciones(nb::module_& m) {
   m.def("getContribucionesEnergeticas", &getContribucionesEnergeticas, nb::arg("xml").none(),
         nb::arg("listadoContribuciones").none() = nb::none(),
         nb::arg("objEdificio").none() = nb::none(),
-        "Writes the renewable energy and heat recovery of the building.  When\n"
-        "listadoContribuciones.listado is not empty, what its systems save:\n"
-        "a copy.deepcopy of objEdificio loses its systems\n"
-        "(datosIniciales.sistemasContribuciones = [], contribuciones =\n"
-        "getListadoContribuciones()), is reloaded with\n"
-        "recargarBD(datosIniciales=...) unless programa == 'Residencial' and\n"
-        "recomputed with the host's datosEdificioGlobales and\n"
-        "datosEdificioResultados; then\n"
-        "    reduction = value of the copy - value of objEdificio\n"
-        "for datosResultados.enPrimNoRenMostrar (kWh/m2 year) and\n"
-        "emisionesMostrar (kg CO2/m2 year).  objEdificio is never modified.\n"
-        "Each system's values are read with getValorVariable(variable=...);\n"
-        "numbers are '%0.2f' texts.\n\n"
-        "Document calls: xml.EnergiaRenovable\n"
-        "(ReduccionGlobalEnergiaPrimariaNoRenovable, ReduccionGlobalEmisionesCO2)\n"
-        "when there are systems; per system, xml.EnergiaRenovableTermica (Nombre,\n"
-        "ConsumoFinalCalefaccion = porcCal, ConsumoFinalRefrigeracion = porcRef,\n"
-        "ConsumoFinalACS = DemandaACS = porcACS, percent) when porcACS, porcCal\n"
-        "or porcRef is > 0, and xml.EnergiaRenovableElectrica (Nombre,\n"
-        "EnergiaGeneradaAutoconsumida = electricidadGen, kWh/year) when\n"
-        "calorRecupACS, calorRecupCal, calorRecupRef, electricidadGen or\n"
-        "enConsum is > 0.\n\n"
-        "Arguments:\n"
-        "  xml                    the host XML document\n"
-        "  listadoContribuciones  the host's contribution list (default None)\n"
-        "  objEdificio            the host building object (default None)\n"
-        "Returns: None.\n"
-        "Raises: the errors of the copy, of the host's recalculation and of\n"
-        "getValorVariable; TypeError for values that cannot be compared or\n"
-        "subtracted; ValueError for a value that is not finite; the elements\n"
-        "written before stay.\n"
-        "Reference: official certificate format DatosEnergeticosDelEdificio,\n"
-        "version 2.0 (EnergiasRenovables).");
+        kDocGetContribucionesEnergeticas);
 }
 
 }  // namespace quirova::emisor

@@ -99,6 +99,43 @@ class Informe {
   nb::object xml_;
 };
 
+constexpr const char kDocEmisorInforme[] = R"(Writes the energy-performance certificate of a building into a new host
+XML document, saves it as an XML file and returns the document.
+
+The sections are written in the certificate's order, each by its
+builder (found by name in this module) under its own guard: a failing
+section is logged (warning 'Exception' with the traceback) and its
+Spanish message, passed through the built-in _, is appended to the
+document's logErrores; the other sections still run.  The file is
+'filename' with a trailing '.vok' or '.VOK' turned into '.xml' (only
+the extension, not a folder named so); any other name (empty, None,
+another letter case) gives DirectorioDoc + '/archivoXMl.xml'.
+
+Document calls: ArchivoXML(encoding='utf-8'), the builders' calls,
+then xml.grabaArchivo(file name).
+
+Arguments:
+  filename                   path of the project file, text or None (default '')
+  objEdificio                the host building object (default None)
+  datosAdmin                 administrative-data list, read by position
+                             (default [])
+  listadoConjuntosMMUsuario  the user's improvement-measure sets, each with
+                             'nombre' (default [])
+  datosConfiguracionInforme  report settings: 0-2 names of the sets in the
+                             report, 3 inspections text, 5 certificate date
+                             (day, month, year; three empty texts for
+                             today), 6 visit date (default [])
+  tipoProcedimiento          procedure type, written as AlcanceInformacionXML
+                             (default 'CertificacionExistente')
+Returns: the host document (ArchivoXML); the messages of the sections
+that failed are in its logErrores list.
+Raises: nothing from a section or the save (see above).  Errors
+creating the document, a file name that is not text (TypeError), and
+errors selecting the sets (fewer than three settings, a set without
+'nombre', a non-sequence) reach the caller.
+Reference: official certificate format DatosEnergeticosDelEdificio,
+version 2.0.)";
+
 nb::object emisorInforme(nb::handle filename, nb::handle objEdificio, nb::handle datosAdmin,
                          nb::handle listadoConjuntosMMUsuario,
                          nb::handle datosConfiguracionInforme, nb::handle tipoProcedimiento) try {
@@ -239,6 +276,19 @@ nb::object emisorInforme(nb::handle filename, nb::handle objEdificio, nb::handle
   QUIROVA_FRAME(e);
 }
 
+constexpr const char kDocGetModoObtencion[] = R"(The certificate's obtaining mode of a host text saying how a value was
+obtained (substring tests, in this order):
+
+  'Conocid' in text -> 'Usuario';  'Estim' in text -> 'Estimado';
+  otherwise 'PorDefecto'
+
+Arguments:
+  modoObtencionVOKA  the host's text (default '')
+Returns: 'Usuario', 'Estimado' or 'PorDefecto' (text).
+Raises: TypeError for a value that does not support 'in' with text.
+Reference: official certificate format DatosEnergeticosDelEdificio 2.0,
+enumeration of the obtaining modes.)";
+
 }  // namespace
 
 void registra_driver(nb::module_& m) {
@@ -247,52 +297,11 @@ void registra_driver(nb::module_& m) {
         nb::arg("listadoConjuntosMMUsuario").none() = nb::list(),
         nb::arg("datosConfiguracionInforme").none() = nb::list(),
         nb::arg("tipoProcedimiento").none() = nb::str("CertificacionExistente"),
-        "Writes the energy-performance certificate of a building into a new host\n"
-        "XML document, saves it as an XML file and returns the document.\n\n"
-        "The sections are written in the certificate's order, each by its\n"
-        "builder (found by name in this module) under its own guard: a failing\n"
-        "section is logged (warning 'Exception' with the traceback) and its\n"
-        "Spanish message, passed through the built-in _, is appended to the\n"
-        "document's logErrores; the other sections still run.  The file is\n"
-        "'filename' with a trailing '.vok' or '.VOK' turned into '.xml' (only\n"
-        "the extension, not a folder named so); any other name (empty, None,\n"
-        "another letter case) gives DirectorioDoc + '/archivoXMl.xml'.\n\n"
-        "Document calls: ArchivoXML(encoding='utf-8'), the builders' calls,\n"
-        "then xml.grabaArchivo(file name).\n\n"
-        "Arguments:\n"
-        "  filename                   path of the project file, text or None (default '')\n"
-        "  objEdificio                the host building object (default None)\n"
-        "  datosAdmin                 administrative-data list, read by position\n"
-        "                             (default [])\n"
-        "  listadoConjuntosMMUsuario  the user's improvement-measure sets, each with\n"
-        "                             'nombre' (default [])\n"
-        "  datosConfiguracionInforme  report settings: 0-2 names of the sets in the\n"
-        "                             report, 3 inspections text, 5 certificate date\n"
-        "                             (day, month, year; three empty texts for\n"
-        "                             today), 6 visit date (default [])\n"
-        "  tipoProcedimiento          procedure type, written as AlcanceInformacionXML\n"
-        "                             (default 'CertificacionExistente')\n"
-        "Returns: the host document (ArchivoXML); the messages of the sections\n"
-        "that failed are in its logErrores list.\n"
-        "Raises: nothing from a section or the save (see above).  Errors\n"
-        "creating the document, a file name that is not text (TypeError), and\n"
-        "errors selecting the sets (fewer than three settings, a set without\n"
-        "'nombre', a non-sequence) reach the caller.\n"
-        "Reference: official certificate format DatosEnergeticosDelEdificio,\n"
-        "version 2.0.");
+        kDocEmisorInforme);
 
   m.def("getModoObtencion", [](nb::handle modo) { return modo_obtencion(modo); },
         nb::arg("modoObtencionVOKA").none() = nb::str(""),
-        "The certificate's obtaining mode of a host text saying how a value was\n"
-        "obtained (substring tests, in this order):\n\n"
-        "  'Conocid' in text -> 'Usuario';  'Estim' in text -> 'Estimado';\n"
-        "  otherwise 'PorDefecto'\n\n"
-        "Arguments:\n"
-        "  modoObtencionVOKA  the host's text (default '')\n"
-        "Returns: 'Usuario', 'Estimado' or 'PorDefecto' (text).\n"
-        "Raises: TypeError for a value that does not support 'in' with text.\n"
-        "Reference: official certificate format DatosEnergeticosDelEdificio 2.0,\n"
-        "enumeration of the obtaining modes.");
+        kDocGetModoObtencion);
 }
 
 }  // namespace quirova::emisor

@@ -8,6 +8,25 @@ namespace {
 
 bool es_lista_vacia(nb::handle v) { return qp::equal(v, nb::list()); }
 
+constexpr const char kDocGetCerramientosOpacos[] = R"(Writes the opaque elements of the envelope: area (m2) and thermal
+transmittance U (W/m2K) as '%0.2f' texts, the certificate's type from
+diccTipoCerramiento[tipo][enContactoCon], the orientation ('Techo' and
+horizontal partitions as 'Horizontal') and the obtaining mode.
+
+Document calls: one xml.CerramientoOpaco per element (Nombre, Tipo,
+Superficie, Orientacion, Transmitancia, ModoDeObtencion, Capas=[]); an
+empty list writes one placeholder filled with valorVacio.
+
+Arguments:
+  xml           the host XML document
+  cerramientos  the building's opaque elements (default [])
+Returns: None.
+Raises: KeyError for a type and contact pair not in the table,
+TypeError for an area or U that is not a number, ValueError for one
+that is not finite; the elements before the failing one stay written.
+Reference: official certificate format DatosEnergeticosDelEdificio,
+version 2.0.)";
+
 void getCerramientosOpacos(nb::handle xml, nb::handle cerramientos) try {
   if (es_lista_vacia(cerramientos)) {
     qp::method(xml, "CerramientoOpaco")(
@@ -49,6 +68,26 @@ void getCerramientosOpacos(nb::handle xml, nb::handle cerramientos) try {
   QUIROVA_FRAME(e);
 }
 
+constexpr const char kDocGetHuecosyLucernarios[] = R"(Writes the openings (windows and rooflights): area (m2), thermal
+transmittance (W/m2K) and solar factor (fraction) as '%0.2f' texts,
+obtaining modes 'Usuario' (HuecoConocidas) or 'Estimado', 'Techo'
+written as 'Horizontal'.
+
+Document calls: one xml.Hueco per opening (Nombre, Tipo, Superficie,
+Transmitancia, FactorSolar, ModoDeObtencionTransmitancia,
+ModoDeObtencionFactorSolar, Orientacion); an empty list writes one
+placeholder filled with valorVacio.
+
+Arguments:
+  xml     the host XML document
+  huecos  the building's openings (default [])
+Returns: None.
+Raises: TypeError or ValueError for values that are not finite numbers
+(area and solar factor may be numeric text); the openings before the
+failing one stay written.
+Reference: official certificate format DatosEnergeticosDelEdificio,
+version 2.0.)";
+
 void getHuecosyLucernarios(nb::handle xml, nb::handle huecos) try {
   if (es_lista_vacia(huecos)) {
     qp::method(xml, "Hueco")(
@@ -83,6 +122,23 @@ void getHuecosyLucernarios(nb::handle xml, nb::handle huecos) try {
   QUIROVA_FRAME(e);
 }
 
+constexpr const char kDocGetPuentesTermicos[] = R"(Writes the thermal bridges: length (m) and linear transmittance
+(W/mK) as '%0.2f' texts, mode 'Usuario' when position 5 is
+'usuario_fi', else 'PorDefecto'.
+
+Document calls: one xml.PuenteTermico per record (Nombre = position 0,
+Tipo = 2, Longitud = 4, Transmitancia = 3, ModoDeObtencion); an empty
+list writes nothing.
+
+Arguments:
+  xml              the host XML document
+  puentesTermicos  the building's thermal bridge records (default [])
+Returns: None.
+Raises: IndexError for a record with fewer than six positions,
+TypeError or ValueError for values that are not finite numbers.
+Reference: official certificate format DatosEnergeticosDelEdificio,
+version 2.0.)";
+
 void getPuentesTermicos(nb::handle xml, nb::handle puentesTermicos) try {
   for (nb::handle pt : qp::iterate(puentesTermicos)) {
     nb::str modo = qp::equal(qp::item(pt, 5), qp::text("usuario_fi"))
@@ -105,57 +161,13 @@ void getPuentesTermicos(nb::handle xml, nb::handle puentesTermicos) try {
 void registra_envolvente(nb::module_& m) {
   m.def("getCerramientosOpacos", &getCerramientosOpacos, nb::arg("xml").none(),
         nb::arg("cerramientos").none() = nb::list(),
-        "Writes the opaque elements of the envelope: area (m2) and thermal\n"
-        "transmittance U (W/m2K) as '%0.2f' texts, the certificate's type from\n"
-        "diccTipoCerramiento[tipo][enContactoCon], the orientation ('Techo' and\n"
-        "horizontal partitions as 'Horizontal') and the obtaining mode.\n\n"
-        "Document calls: one xml.CerramientoOpaco per element (Nombre, Tipo,\n"
-        "Superficie, Orientacion, Transmitancia, ModoDeObtencion, Capas=[]); an\n"
-        "empty list writes one placeholder filled with valorVacio.\n\n"
-        "Arguments:\n"
-        "  xml           the host XML document\n"
-        "  cerramientos  the building's opaque elements (default [])\n"
-        "Returns: None.\n"
-        "Raises: KeyError for a type and contact pair not in the table,\n"
-        "TypeError for an area or U that is not a number, ValueError for one\n"
-        "that is not finite; the elements before the failing one stay written.\n"
-        "Reference: official certificate format DatosEnergeticosDelEdificio,\n"
-        "version 2.0.");
+        kDocGetCerramientosOpacos);
   m.def("getHuecosyLucernarios", &getHuecosyLucernarios, nb::arg("xml").none(),
         nb::arg("huecos").none() = nb::list(),
-        "Writes the openings (windows and rooflights): area (m2), thermal\n"
-        "transmittance (W/m2K) and solar factor (fraction) as '%0.2f' texts,\n"
-        "obtaining modes 'Usuario' (HuecoConocidas) or 'Estimado', 'Techo'\n"
-        "written as 'Horizontal'.\n\n"
-        "Document calls: one xml.Hueco per opening (Nombre, Tipo, Superficie,\n"
-        "Transmitancia, FactorSolar, ModoDeObtencionTransmitancia,\n"
-        "ModoDeObtencionFactorSolar, Orientacion); an empty list writes one\n"
-        "placeholder filled with valorVacio.\n\n"
-        "Arguments:\n"
-        "  xml     the host XML document\n"
-        "  huecos  the building's openings (default [])\n"
-        "Returns: None.\n"
-        "Raises: TypeError or ValueError for values that are not finite numbers\n"
-        "(area and solar factor may be numeric text); the openings before the\n"
-        "failing one stay written.\n"
-        "Reference: official certificate format DatosEnergeticosDelEdificio,\n"
-        "version 2.0.");
+        kDocGetHuecosyLucernarios);
   m.def("getPuentesTermicos", &getPuentesTermicos, nb::arg("xml").none(),
         nb::arg("puentesTermicos").none() = nb::list(),
-        "Writes the thermal bridges: length (m) and linear transmittance\n"
-        "(W/mK) as '%0.2f' texts, mode 'Usuario' when position 5 is\n"
-        "'usuario_fi', else 'PorDefecto'.\n\n"
-        "Document calls: one xml.PuenteTermico per record (Nombre = position 0,\n"
-        "Tipo = 2, Longitud = 4, Transmitancia = 3, ModoDeObtencion); an empty\n"
-        "list writes nothing.\n\n"
-        "Arguments:\n"
-        "  xml              the host XML document\n"
-        "  puentesTermicos  the building's thermal bridge records (default [])\n"
-        "Returns: None.\n"
-        "Raises: IndexError for a record with fewer than six positions,\n"
-        "TypeError or ValueError for values that are not finite numbers.\n"
-        "Reference: official certificate format DatosEnergeticosDelEdificio,\n"
-        "version 2.0.");
+        kDocGetPuentesTermicos);
 }
 
 }  // namespace quirova::emisor

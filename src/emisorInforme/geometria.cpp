@@ -7,6 +7,33 @@ namespace quirova::emisor {
 
 namespace {
 
+constexpr const char kDocGetDatosGeneralesYGeometria[] = R"(Writes the general data and geometry of the certificate: habitable
+area (m2), volume (m3), compactness (m3/m2), heated, cooled and glazed
+shares (whole percent), internal loads, ventilation and daily hot-water
+demand as the host gives them, from the host's functions:
+
+  VolumenEspacioHabitable = calculoVolumenEspacioHabitable(area, altura)
+  VentilacionTotal = datosGlobales.renh / altura   (true division)
+  PorcentajeSuperficieAcristalada[o] = calculoSuperficieAcristalada(o)
+
+Numbers are written as '%0.2f' texts, shares rounded to whole percents
+(halves away from zero); the storeys are the empty-value sentinel.
+
+Document calls: xml.DatosGeneralesyGeometria (VentilacionUsoResidencial
+only for programa 'Residencial'), then
+xml.PorcentajeSuperficieAcristalada with N, NE, E, SE, S, SO, O, NO.
+
+Arguments:
+  xml          the host XML document
+  objEdificio  the host building object
+Returns: None.
+Raises: AttributeError for a missing field, TypeError for a value that
+is not a number, ValueError for one that is not finite,
+ZeroDivisionError for altura 0, and the host functions' errors; each
+before the document call that needs the value.
+Reference: official certificate format DatosEnergeticosDelEdificio,
+version 2.0.)";
+
 void getDatosGeneralesYGeometria(nb::handle xml, nb::handle objEdificio) try {
   auto datos = [&]() { return qp::attr(objEdificio, "datosIniciales"); };
   auto inicial = [&](qp::Literal name) { return qp::attr(datos(), name); };
@@ -88,28 +115,7 @@ void getDatosGeneralesYGeometria(nb::handle xml, nb::handle objEdificio) try {
 void registra_geometria(nb::module_& m) {
   m.def("getDatosGeneralesYGeometria", &getDatosGeneralesYGeometria, nb::arg("xml").none(),
         nb::arg("objEdificio").none(),
-        "Writes the general data and geometry of the certificate: habitable\n"
-        "area (m2), volume (m3), compactness (m3/m2), heated, cooled and glazed\n"
-        "shares (whole percent), internal loads, ventilation and daily hot-water\n"
-        "demand as the host gives them, from the host's functions:\n\n"
-        "  VolumenEspacioHabitable = calculoVolumenEspacioHabitable(area, altura)\n"
-        "  VentilacionTotal = datosGlobales.renh / altura   (true division)\n"
-        "  PorcentajeSuperficieAcristalada[o] = calculoSuperficieAcristalada(o)\n\n"
-        "Numbers are written as '%0.2f' texts, shares rounded to whole percents\n"
-        "(halves away from zero); the storeys are the empty-value sentinel.\n\n"
-        "Document calls: xml.DatosGeneralesyGeometria (VentilacionUsoResidencial\n"
-        "only for programa 'Residencial'), then\n"
-        "xml.PorcentajeSuperficieAcristalada with N, NE, E, SE, S, SO, O, NO.\n\n"
-        "Arguments:\n"
-        "  xml          the host XML document\n"
-        "  objEdificio  the host building object\n"
-        "Returns: None.\n"
-        "Raises: AttributeError for a missing field, TypeError for a value that\n"
-        "is not a number, ValueError for one that is not finite,\n"
-        "ZeroDivisionError for altura 0, and the host functions' errors; each\n"
-        "before the document call that needs the value.\n"
-        "Reference: official certificate format DatosEnergeticosDelEdificio,\n"
-        "version 2.0.");
+        kDocGetDatosGeneralesYGeometria);
 }
 
 }  // namespace quirova::emisor

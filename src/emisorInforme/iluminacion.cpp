@@ -10,6 +10,30 @@ namespace quirova::emisor {
 
 namespace {
 
+constexpr const char kDocGetInstalacionesIluminacion[] = R"(Writes the lighting of a non-residential building (nothing when
+objEdificio.programa == 'Residencial'): the installed power per floor
+area (W/m2),
+    PotenciaTotalInstalada = sum(float(item 2)) / datosIniciales.area,
+then each system of datosIniciales.sistemasIluminacion with its power
+(W), VEEI (W/m2 per 100 lux) and mean illuminance (lux) as '%0.2f'
+texts of their float.
+
+Document calls: one xml.PotenciaTotalInstaladaIluminacion
+(PotenciaTotalInstalada), then one xml.InstalacionIluminacion per
+system (Nombre = item 0, PotenciaInstalada = item 2, VEEI = item 3,
+IluminanciaMedia = item 1 of item 9, ModoDeObtencion from item 8).
+
+Arguments:
+  xml          the host XML document
+  objEdificio  the host building object (default None)
+Returns: None.
+Raises: ZeroDivisionError for a floor area of 0; TypeError for an area
+that is not a number; ValueError, TypeError or IndexError for bad
+records (a bad power before anything is written); AttributeError for
+missing fields.
+Reference: official certificate format DatosEnergeticosDelEdificio,
+version 2.0 (InstalacionesIluminacion).)";
+
 void getInstalacionesIluminacion(nb::handle xml, nb::handle objEdificio) try {
   if (es_residencial(qp::attr(objEdificio, "programa"))) return;
   auto sistemas = [&]() {
@@ -59,6 +83,31 @@ nb::handle tabla_perfiles() {
   return tabla;
 }
 
+constexpr const char kDocGetCondicionesFuncionamientoyOcupacion[] = R"(Writes the operating and occupancy conditions: each zone of
+objEdificio.subgrupos with its floor area (m2, '%0.2f' of its float),
+then the floor area no zone covers,
+    datosIniciales.area - sum(float(superficie)),
+as one more space when the zones add up to less than the area.  Every
+space is 'Acondicionado'.  The usage profile is
+'residencial-24h-baja' when programa == 'Residencial', else
+'noresidencial-<8h|12h|16h|24h>-<baja|media|alta>' from
+datosIniciales.tipoEdificio ('Intensidad Baja|Media|Alta - <hours>').
+
+Document calls: one xml.CondicionesFuncionamientoyOcupacion per zone
+(Nombre, Superficie, NivelDeAcondicionamiento, PerfilDeUso), and one
+named 'Edificio Objeto' for the remainder.
+
+Arguments:
+  xml          the host XML document
+  objEdificio  the host building object (default None)
+Returns: None.
+Raises: KeyError for a usage outside the table (nothing written);
+ValueError or TypeError for an area that is not a finite number;
+AttributeError for missing fields; the zones written before a
+failure stay.
+Reference: official certificate format DatosEnergeticosDelEdificio,
+version 2.0 (CondicionesFuncionamientoyOcupacion, PerfilDeUso).)";
+
 void getCondicionesFuncionamientoyOcupacion(nb::handle xml, nb::handle objEdificio) try {
   nb::object perfil =
       es_residencial(qp::attr(objEdificio, "programa"))
@@ -95,51 +144,10 @@ void getCondicionesFuncionamientoyOcupacion(nb::handle xml, nb::handle objEdific
 void registra_iluminacion(nb::module_& m) {
   m.def("getInstalacionesIluminacion", &getInstalacionesIluminacion, nb::arg("xml").none(),
         nb::arg("objEdificio").none() = nb::none(),
-        "Writes the lighting of a non-residential building (nothing when\n"
-        "objEdificio.programa == 'Residencial'): the installed power per floor\n"
-        "area (W/m2),\n"
-        "    PotenciaTotalInstalada = sum(float(item 2)) / datosIniciales.area,\n"
-        "then each system of datosIniciales.sistemasIluminacion with its power\n"
-        "(W), VEEI (W/m2 per 100 lux) and mean illuminance (lux) as '%0.2f'\n"
-        "texts of their float.\n\n"
-        "Document calls: one xml.PotenciaTotalInstaladaIluminacion\n"
-        "(PotenciaTotalInstalada), then one xml.InstalacionIluminacion per\n"
-        "system (Nombre = item 0, PotenciaInstalada = item 2, VEEI = item 3,\n"
-        "IluminanciaMedia = item 1 of item 9, ModoDeObtencion from item 8).\n\n"
-        "Arguments:\n"
-        "  xml          the host XML document\n"
-        "  objEdificio  the host building object (default None)\n"
-        "Returns: None.\n"
-        "Raises: ZeroDivisionError for a floor area of 0; TypeError for an area\n"
-        "that is not a number; ValueError, TypeError or IndexError for bad\n"
-        "records (a bad power before anything is written); AttributeError for\n"
-        "missing fields.\n"
-        "Reference: official certificate format DatosEnergeticosDelEdificio,\n"
-        "version 2.0 (InstalacionesIluminacion).");
+        kDocGetInstalacionesIluminacion);
   m.def("getCondicionesFuncionamientoyOcupacion", &getCondicionesFuncionamientoyOcupacion,
         nb::arg("xml").none(), nb::arg("objEdificio").none() = nb::none(),
-        "Writes the operating and occupancy conditions: each zone of\n"
-        "objEdificio.subgrupos with its floor area (m2, '%0.2f' of its float),\n"
-        "then the floor area no zone covers,\n"
-        "    datosIniciales.area - sum(float(superficie)),\n"
-        "as one more space when the zones add up to less than the area.  Every\n"
-        "space is 'Acondicionado'.  The usage profile is\n"
-        "'residencial-24h-baja' when programa == 'Residencial', else\n"
-        "'noresidencial-<8h|12h|16h|24h>-<baja|media|alta>' from\n"
-        "datosIniciales.tipoEdificio ('Intensidad Baja|Media|Alta - <hours>').\n\n"
-        "Document calls: one xml.CondicionesFuncionamientoyOcupacion per zone\n"
-        "(Nombre, Superficie, NivelDeAcondicionamiento, PerfilDeUso), and one\n"
-        "named 'Edificio Objeto' for the remainder.\n\n"
-        "Arguments:\n"
-        "  xml          the host XML document\n"
-        "  objEdificio  the host building object (default None)\n"
-        "Returns: None.\n"
-        "Raises: KeyError for a usage outside the table (nothing written);\n"
-        "ValueError or TypeError for an area that is not a finite number;\n"
-        "AttributeError for missing fields; the zones written before a\n"
-        "failure stay.\n"
-        "Reference: official certificate format DatosEnergeticosDelEdificio,\n"
-        "version 2.0 (CondicionesFuncionamientoyOcupacion, PerfilDeUso).");
+        kDocGetCondicionesFuncionamientoyOcupacion);
 }
 
 }  // namespace quirova::emisor

@@ -55,6 +55,44 @@ nb::object o_valor_vacio(F&& conversion) {
 // "%0.2f" % (float(v) / 100)
 nb::object centesimas(nb::handle v) { return dos_decimales(nb::float_(qp::float_value(v) / 100.0)); }
 
+constexpr const char kDocGetGeneradoreTermicos[] = R"(Writes the generators of one service: nominal power (kW) as a '%0.2f'
+text, nominal and seasonal efficiencies as fractions,
+    RendimientoNominal = float(rendimientoNominal) / 100
+    RendimientoEstacional = rendimiento / 100.0
+('%0.2f' texts), the energy vector of the fuel and the obtaining mode.
+Fuels: Gas Natural GasNatural, Gasóleo-C GasoleoC, GLP GLP, Carbón
+Carbon, BiomasaDens BiomasaPellet, Biomasa/Renovable BiomasaOtros,
+Biocarburante Biocarburante; Electricidad gives ElectricidadPeninsular
+when datosIniciales.extrapeninsular == False, else
+ElectricidadBaleares (provincia 'Illes Balears'), ElectricidadCanarias
+('Las Palmas', 'Santa Cruz de Tenerife') or ElectricidadCeutayMelilla.
+An empty potencia or rendimientoNominal (''), or one whose conversion
+fails with an error, is written as valorVacio (the float 99999999.99).
+
+Document calls: one per installation, xml.InstalacionACS (contador 0),
+xml.GeneradorDeCalefaccion (1) or xml.GeneradorDeRefrigeracion (2),
+with Nombre, Tipo, PotenciaNominal, RendimientoNominal,
+RendimientoEstacional, VectorEnergetico, ModoDeObtencion; any other
+contador writes nothing but still checks each installation's fuel,
+power and nominal efficiency.
+
+Arguments:
+  xml            the host XML document
+  instalaciones  the service's installations: nombre, generador,
+                 combustible, potencia (kW), rendimientoNominal and
+                 rendimiento (percent), modoObtencion (default [])
+  contador       the service: 0 hot water, 1 heating, 2 cooling
+                 (default 0)
+  objEdificio    the host building object, for the electricity system
+                 (default None, enough when no generator is electric)
+Returns: None.
+Raises: KeyError for a fuel outside the table; TypeError or ValueError
+for a rendimiento that is not a finite number (numeric text
+included); AttributeError for missing fields; the generators before
+the failing one stay written.
+Reference: official certificate format DatosEnergeticosDelEdificio,
+version 2.0 (ElementoType, VectorEnergetico).)";
+
 void getGeneradoreTermicos(nb::handle xml, nb::handle instalaciones, nb::handle contador,
                            nb::handle objEdificio) try {
   for (nb::handle inst : qp::iterate(instalaciones)) {
@@ -98,6 +136,25 @@ void getGeneradoreTermicos(nb::handle xml, nb::handle instalaciones, nb::handle 
   QUIROVA_FRAME(e);
 }
 
+constexpr const char kDocGetGeneradores[] = R"(Writes the thermal generators of the building, service by service:
+heating, cooling, then domestic hot water, each through the module's
+getGeneradoreTermicos(xml, instalaciones=..., contador=1, 2, 0,
+objEdificio=objEdificio) with the lists calefaccion.listado,
+refrigeracion.listado and ACS.listado of objEdificio.datosIniciales.
+
+Document calls: those of getGeneradoreTermicos; when the three lists
+are all equal to [], only xml.datosInstalacionesTermicas().
+
+Arguments:
+  xml          the host XML document
+  objEdificio  the host building object (required)
+Returns: None.
+Raises: AttributeError for a building without these lists, and what
+getGeneradoreTermicos raises; the generators written before a
+failure stay.
+Reference: official certificate format DatosEnergeticosDelEdificio,
+version 2.0 (InstalacionesTermicas).)";
+
 void getGeneradores(nb::handle xml, nb::handle objEdificio) try {
   auto listado = [&](qp::Literal servicio) {
     return qp::attr(qp::attr(qp::attr(objEdificio, "datosIniciales"), servicio), "listado");
@@ -119,6 +176,25 @@ void getGeneradores(nb::handle xml, nb::handle objEdificio) try {
   QUIROVA_FRAME(e);
 }
 
+constexpr const char kDocGetTorresRefrigeracion[] = R"(Writes the cooling towers: the energy they use (kWh/year) as a
+'%0.2f' text and their type, item 0 of the entry of
+listadosWeb.listadoOpcionesTorreDeRefrigeracion that the record's
+item 3 selects.
+
+Document calls: one xml.TorreRefrigeracion per record (Nombre = item 0,
+Tipo, ServicioAsociado 'Refrigeración', ConsumoDeEnergia = item 2).
+
+Arguments:
+  xml                       the host XML document
+  datosTorresRefrigeracion  the building's tower records (default [])
+Returns: None.
+Raises: IndexError for a short record or an index outside the option
+list (negative ones included); TypeError for an index that is not an
+integer; TypeError or ValueError for a consumption that is not a
+finite number; the towers before the failing one stay written.
+Reference: official certificate format DatosEnergeticosDelEdificio,
+version 2.0 (TorresyRefrigeracion).)";
+
 void getTorresRefrigeracion(nb::handle xml, nb::handle datosTorresRefrigeracion) try {
   ListaOpciones tipos("listadoOpcionesTorreDeRefrigeracion");
   for (nb::handle torre : qp::iterate(datosTorresRefrigeracion)) {
@@ -132,6 +208,31 @@ void getTorresRefrigeracion(nb::handle xml, nb::handle datosTorresRefrigeracion)
 } catch (nb::python_error& e) {
   QUIROVA_FRAME(e);
 }
+
+constexpr const char kDocGetVentiladoresyBombas[] = R"(Writes the fans and pumps, fans first (datosVentiladores +
+datosBombas): the energy they use (kWh/year) as a '%0.2f' text, their
+type and service, item 0 of the option-list entries that items 3 and
+12 select: listadoOpcionesVentiladores and
+listadoOpcionesServicioVentiladores when item 1 is 'ventiladores',
+listadoOpcionesBombas and listadoOpcionesServicioBombas when it is
+'bombas'.
+
+Document calls: one xml.VentilacionYBombeo per record (Nombre =
+item 0, Tipo, ServicioAsociado, ConsumoDeEnergia = item 2).
+
+Arguments:
+  xml                the host XML document
+  datosVentiladores  fan records of 13 items or more (default [])
+  datosBombas        pump records (default [])
+Returns: None.
+Raises: ValueError naming the record for a kind other than
+'ventiladores' or 'bombas'; TypeError when the two lists cannot be
+joined (nothing written); IndexError for a short record or an index
+outside an option list; TypeError or ValueError for a consumption
+that is not a finite number; the records before the failing one stay
+written.
+Reference: official certificate format DatosEnergeticosDelEdificio,
+version 2.0 (VentilacionyBombeo).)";
 
 void getVentiladoresyBombas(nb::handle xml, nb::handle datosVentiladores,
                             nb::handle datosBombas) try {
@@ -175,103 +276,18 @@ void getVentiladoresyBombas(nb::handle xml, nb::handle datosVentiladores,
 
 void registra_instalaciones(nb::module_& m) {
   m.def("getGeneradores", &getGeneradores, nb::arg("xml").none(), nb::arg("objEdificio").none(),
-        "Writes the thermal generators of the building, service by service:\n"
-        "heating, cooling, then domestic hot water, each through the module's\n"
-        "getGeneradoreTermicos(xml, instalaciones=..., contador=1, 2, 0,\n"
-        "objEdificio=objEdificio) with the lists calefaccion.listado,\n"
-        "refrigeracion.listado and ACS.listado of objEdificio.datosIniciales.\n\n"
-        "Document calls: those of getGeneradoreTermicos; when the three lists\n"
-        "are all equal to [], only xml.datosInstalacionesTermicas().\n\n"
-        "Arguments:\n"
-        "  xml          the host XML document\n"
-        "  objEdificio  the host building object (required)\n"
-        "Returns: None.\n"
-        "Raises: AttributeError for a building without these lists, and what\n"
-        "getGeneradoreTermicos raises; the generators written before a\n"
-        "failure stay.\n"
-        "Reference: official certificate format DatosEnergeticosDelEdificio,\n"
-        "version 2.0 (InstalacionesTermicas).");
+        kDocGetGeneradores);
   m.def("getGeneradoreTermicos", &getGeneradoreTermicos, nb::arg("xml").none(),
         nb::arg("instalaciones").none() = nb::list(), nb::arg("contador").none() = nb::int_(0),
         nb::arg("objEdificio").none() = nb::none(),
-        "Writes the generators of one service: nominal power (kW) as a '%0.2f'\n"
-        "text, nominal and seasonal efficiencies as fractions,\n"
-        "    RendimientoNominal = float(rendimientoNominal) / 100\n"
-        "    RendimientoEstacional = rendimiento / 100.0\n"
-        "('%0.2f' texts), the energy vector of the fuel and the obtaining mode.\n"
-        "Fuels: Gas Natural GasNatural, Gasóleo-C GasoleoC, GLP GLP, Carbón\n"
-        "Carbon, BiomasaDens BiomasaPellet, Biomasa/Renovable BiomasaOtros,\n"
-        "Biocarburante Biocarburante; Electricidad gives ElectricidadPeninsular\n"
-        "when datosIniciales.extrapeninsular == False, else\n"
-        "ElectricidadBaleares (provincia 'Illes Balears'), ElectricidadCanarias\n"
-        "('Las Palmas', 'Santa Cruz de Tenerife') or ElectricidadCeutayMelilla.\n"
-        "An empty potencia or rendimientoNominal (''), or one whose conversion\n"
-        "fails with an error, is written as valorVacio (the float 99999999.99).\n\n"
-        "Document calls: one per installation, xml.InstalacionACS (contador 0),\n"
-        "xml.GeneradorDeCalefaccion (1) or xml.GeneradorDeRefrigeracion (2),\n"
-        "with Nombre, Tipo, PotenciaNominal, RendimientoNominal,\n"
-        "RendimientoEstacional, VectorEnergetico, ModoDeObtencion; any other\n"
-        "contador writes nothing but still checks each installation's fuel,\n"
-        "power and nominal efficiency.\n\n"
-        "Arguments:\n"
-        "  xml            the host XML document\n"
-        "  instalaciones  the service's installations: nombre, generador,\n"
-        "                 combustible, potencia (kW), rendimientoNominal and\n"
-        "                 rendimiento (percent), modoObtencion (default [])\n"
-        "  contador       the service: 0 hot water, 1 heating, 2 cooling\n"
-        "                 (default 0)\n"
-        "  objEdificio    the host building object, for the electricity system\n"
-        "                 (default None, enough when no generator is electric)\n"
-        "Returns: None.\n"
-        "Raises: KeyError for a fuel outside the table; TypeError or ValueError\n"
-        "for a rendimiento that is not a finite number (numeric text\n"
-        "included); AttributeError for missing fields; the generators before\n"
-        "the failing one stay written.\n"
-        "Reference: official certificate format DatosEnergeticosDelEdificio,\n"
-        "version 2.0 (ElementoType, VectorEnergetico).");
+        kDocGetGeneradoreTermicos);
   m.def("getTorresRefrigeracion", &getTorresRefrigeracion, nb::arg("xml").none(),
         nb::arg("datosTorresRefrigeracion").none() = nb::list(),
-        "Writes the cooling towers: the energy they use (kWh/year) as a\n"
-        "'%0.2f' text and their type, item 0 of the entry of\n"
-        "listadosWeb.listadoOpcionesTorreDeRefrigeracion that the record's\n"
-        "item 3 selects.\n\n"
-        "Document calls: one xml.TorreRefrigeracion per record (Nombre = item 0,\n"
-        "Tipo, ServicioAsociado 'Refrigeración', ConsumoDeEnergia = item 2).\n\n"
-        "Arguments:\n"
-        "  xml                       the host XML document\n"
-        "  datosTorresRefrigeracion  the building's tower records (default [])\n"
-        "Returns: None.\n"
-        "Raises: IndexError for a short record or an index outside the option\n"
-        "list (negative ones included); TypeError for an index that is not an\n"
-        "integer; TypeError or ValueError for a consumption that is not a\n"
-        "finite number; the towers before the failing one stay written.\n"
-        "Reference: official certificate format DatosEnergeticosDelEdificio,\n"
-        "version 2.0 (TorresyRefrigeracion).");
+        kDocGetTorresRefrigeracion);
   m.def("getVentiladoresyBombas", &getVentiladoresyBombas, nb::arg("xml").none(),
         nb::arg("datosVentiladores").none() = nb::list(),
         nb::arg("datosBombas").none() = nb::list(),
-        "Writes the fans and pumps, fans first (datosVentiladores +\n"
-        "datosBombas): the energy they use (kWh/year) as a '%0.2f' text, their\n"
-        "type and service, item 0 of the option-list entries that items 3 and\n"
-        "12 select: listadoOpcionesVentiladores and\n"
-        "listadoOpcionesServicioVentiladores when item 1 is 'ventiladores',\n"
-        "listadoOpcionesBombas and listadoOpcionesServicioBombas when it is\n"
-        "'bombas'.\n\n"
-        "Document calls: one xml.VentilacionYBombeo per record (Nombre =\n"
-        "item 0, Tipo, ServicioAsociado, ConsumoDeEnergia = item 2).\n\n"
-        "Arguments:\n"
-        "  xml                the host XML document\n"
-        "  datosVentiladores  fan records of 13 items or more (default [])\n"
-        "  datosBombas        pump records (default [])\n"
-        "Returns: None.\n"
-        "Raises: ValueError naming the record for a kind other than\n"
-        "'ventiladores' or 'bombas'; TypeError when the two lists cannot be\n"
-        "joined (nothing written); IndexError for a short record or an index\n"
-        "outside an option list; TypeError or ValueError for a consumption\n"
-        "that is not a finite number; the records before the failing one stay\n"
-        "written.\n"
-        "Reference: official certificate format DatosEnergeticosDelEdificio,\n"
-        "version 2.0 (VentilacionyBombeo).");
+        kDocGetVentiladoresyBombas);
 }
 
 }  // namespace quirova::emisor

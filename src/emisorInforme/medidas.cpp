@@ -28,6 +28,38 @@ constexpr Indicador kNotasEmisiones = {
     "emisiones_nota",
     {"emisionesCal_nota", "emisionesRef_nota", "emisionesACS_nota", "emisionesIlum_nota"}};
 
+constexpr const char kDocGetMedidasMejora[] = R"(Writes the improvement-measure sets, in list order: values of the
+set's building with the measures applied (demand and energy in kWh/m2
+year, emissions in kg CO2/m2 year, '%0.2f' texts), the improvement of the
+global demand, primary energy and emissions on the building as it is
+(initial - new; negative when the set makes it worse) and the new
+building's rating letters.  The global demand is ddaBrutaCal +
+ddaBrutaRef + ddaBrutaACS.  A letter is kept when it is not
+'No calificable'; Iluminacion only when the set's datosNuevoEdificio is
+not 'Residencial'; Global always ('A' when not rated).
+
+Document calls: one xml.MedidaDeMejora per set with Nombre, Descripcion
+(caracteristicas), CosteEstimado (calculoInversionInicial(), euros,
+unformatted), OtrosDatos and the dictionaries Demanda (Global,
+GlobalDiferenciaSituacionInicial, Calefaccion, Refrigeracion),
+CalificacionDemanda, EnergiaFinal (Global, Calefaccion, Refrigeracion,
+ACS, Iluminacion), EnergiaPrimariaNoRenovable and EmisionesCO2 (Global,
+GlobalDiferenciaSituacionInicial, Calefaccion, Refrigeracion, ACS,
+Iluminacion), CalificacionEnergiaPrimariaNoRenovable and
+CalificacionEmisionesCO2.
+
+Arguments:
+  xml                        the host XML document
+  listadoConjuntosMMUsuario  the measure sets (default [])
+  objEdificio                the building as it is (default None; read only
+                             when there is a set)
+Returns: None.
+Raises: AttributeError, TypeError or ValueError for missing or unusable
+values, or the error of a set's calculoInversionInicial(); the sets
+before the failing one stay written, later ones are not written.
+Reference: official certificate format DatosEnergeticosDelEdificio,
+version 2.0 (MedidasDeMejora).)";
+
 void getMedidasMejora(nb::handle xml, nb::handle listadoConjuntosMMUsuario,
                       nb::handle objEdificio) try {
   for (nb::handle conjunto : qp::iterate(listadoConjuntosMMUsuario)) {
@@ -122,37 +154,7 @@ void registra_medidas(nb::module_& m) {
   m.def("getMedidasMejora", &getMedidasMejora, nb::arg("xml").none(),
         nb::arg("listadoConjuntosMMUsuario").none() = nb::list(),
         nb::arg("objEdificio").none() = nb::none(),
-        "Writes the improvement-measure sets, in list order: values of the\n"
-        "set's building with the measures applied (demand and energy in kWh/m2\n"
-        "year, emissions in kg CO2/m2 year, '%0.2f' texts), the improvement of the\n"
-        "global demand, primary energy and emissions on the building as it is\n"
-        "(initial - new; negative when the set makes it worse) and the new\n"
-        "building's rating letters.  The global demand is ddaBrutaCal +\n"
-        "ddaBrutaRef + ddaBrutaACS.  A letter is kept when it is not\n"
-        "'No calificable'; Iluminacion only when the set's datosNuevoEdificio is\n"
-        "not 'Residencial'; Global always ('A' when not rated).\n"
-        "\n"
-        "Document calls: one xml.MedidaDeMejora per set with Nombre, Descripcion\n"
-        "(caracteristicas), CosteEstimado (calculoInversionInicial(), euros,\n"
-        "unformatted), OtrosDatos and the dictionaries Demanda (Global,\n"
-        "GlobalDiferenciaSituacionInicial, Calefaccion, Refrigeracion),\n"
-        "CalificacionDemanda, EnergiaFinal (Global, Calefaccion, Refrigeracion,\n"
-        "ACS, Iluminacion), EnergiaPrimariaNoRenovable and EmisionesCO2 (Global,\n"
-        "GlobalDiferenciaSituacionInicial, Calefaccion, Refrigeracion, ACS,\n"
-        "Iluminacion), CalificacionEnergiaPrimariaNoRenovable and\n"
-        "CalificacionEmisionesCO2.\n"
-        "\n"
-        "Arguments:\n"
-        "  xml                        the host XML document\n"
-        "  listadoConjuntosMMUsuario  the measure sets (default [])\n"
-        "  objEdificio                the building as it is (default None; read only\n"
-        "                             when there is a set)\n"
-        "Returns: None.\n"
-        "Raises: AttributeError, TypeError or ValueError for missing or unusable\n"
-        "values, or the error of a set's calculoInversionInicial(); the sets\n"
-        "before the failing one stay written, later ones are not written.\n"
-        "Reference: official certificate format DatosEnergeticosDelEdificio,\n"
-        "version 2.0 (MedidasDeMejora).");
+        kDocGetMedidasMejora);
 }
 
 }  // namespace quirova::emisor

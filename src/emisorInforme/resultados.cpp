@@ -33,6 +33,29 @@ void escribe_demanda(nb::handle xml, qp::Literal metodo, nb::handle iniciales,
             {"Ahorro08", valor_vacio(), ahorro}});
 }
 
+constexpr const char kDocGetDemanda[] = R"(Writes the energy demand of the building (kWh/m2 year) and, unless its
+programa is 'Residencial', that of its reference building.
+Global = ddaBrutaCal + ddaBrutaRef + ddaBrutaACS (added left to right);
+Conjunta = calculoDemandaConjunta(extrapeninsular=, ddaCal=, ddaRef=) of
+the host; every value a '%0.2f' text, the 2008 values valorVacio.
+
+Document calls: xml.DemandaEdificioObjeto (Global, Calefaccion,
+Refrigeracion, ACS, Conjunta, Calefaccion08, Refrigeracion08, Conjunta08,
+Ahorro08) from datosIniciales and datosResultados; then, for a programa
+other than 'Residencial', xml.DemandaEdificioDeReferencia with the same
+keywords but Ahorro08, from datosInicialesEdifRef and
+datosResultadosEdifRef.
+
+Arguments:
+  xml          the host XML document
+  objEdificio  the host building (default None)
+Returns: None.
+Raises: AttributeError for a missing attribute, TypeError for a demand
+that is not a number, ValueError for one that is not finite; errors of
+the host's calculoDemandaConjunta propagate.  Calls already made stay.
+Reference: official certificate format DatosEnergeticosDelEdificio,
+version 2.0 (Demanda).)";
+
 void getDemanda(nb::handle xml, nb::handle objEdificio) try {
   escribe_demanda(xml, "DemandaEdificioObjeto", qp::attr(objEdificio, "datosIniciales"),
                   qp::attr(objEdificio, "datosResultados"), true);
@@ -101,6 +124,39 @@ constexpr FilaFinal kFinales[8] = {
       "enFinalACS_BiomasaDens", "enFinalIlum_BiomasaDens"}},
 };
 
+constexpr const char kDocGetConsumo[] = R"(Writes the conversion factors (kWh primary or kg CO2 per kWh final),
+the final energy per fuel and the non-renewable primary energy of the
+building (kWh/m2 year).  The factors are the host's
+coeficienteDePasoEnergiaPrimaria(fuel, province, extrapeninsular)[2] and
+coeficienteDePasoEmisiones(fuel, province, extrapeninsular), unformatted;
+the four electricity systems use the provinces Navarra, Illes Balears,
+Las Palmas and Ceuta, every other fuel the building's.  A negative total
+final energy of a fuel is written as 0; the other values as '%0.2f'
+texts.
+
+Document calls: xml.ConsumoFactoresdePasoFinalAPrimariaNoRenovable and
+xml.ConsumoFactoresdePasoFinalAEmisiones (GasNatural, GasoleoC, GLP,
+Carbon, BiomasaPellet, BiomasaOtros, ElectricidadPeninsular,
+ElectricidadBaleares, ElectricidadCanarias, ElectricidadCeutayMelilla,
+Biocarburante); eight xml.ConsumoEnergiaFinal (Combustible, Global,
+Calefaccion, Refrigeracion, ACS, Iluminacion) for GasNatural, the
+location's electricity system, BiomasaOtros, GasoleoC, GLP, Carbon,
+Biocarburante and BiomasaPellet from the enFinal*_<fuel> results; one
+xml.ConsumoEnergiaPrimariaNoRenovable (Global, Calefaccion,
+Refrigeracion, ACS, Iluminacion) from enPrimNoRenMostrar, Cal, Ref, ACS,
+Ilum.
+
+Arguments:
+  xml          the host XML document
+  objEdificio  the host building (default None)
+Returns: None.
+Raises: AttributeError for a missing attribute, TypeError for a value
+that is not a number, ValueError for one that is not finite; errors of
+the host's factor functions propagate.  Calls already made stay.
+Reference: official certificate format DatosEnergeticosDelEdificio,
+version 2.0 (Consumo); conversion factors of the Spanish RITE document
+of 2014, from the host.)";
+
 void getConsumo(nb::handle xml, nb::handle objEdificio) try {
   nb::object iniciales = qp::attr(objEdificio, "datosIniciales");
   nb::object extrapeninsular = qp::attr(iniciales, "extrapeninsular");
@@ -159,6 +215,27 @@ void getConsumo(nb::handle xml, nb::handle objEdificio) try {
   QUIROVA_FRAME(e);
 }
 
+constexpr const char kDocGetEmisionesCO2[] = R"(Writes the CO2 emissions of the building.  With E =
+emisiones_Electricidad and O = emisiones - E (kg CO2/m2 year) and the
+floor area A (m2): ConsumoElectrico = E, ConsumoOtros = O,
+TotalConsumoElectrico = E * A and TotalConsumoOtros = O * A (kg CO2/year),
+each written as 0.0 when below 0.0 (both products use E and O before
+that); the per-service emissions are written as they are.  Every value is
+a '%0.2f' text.
+
+Document calls: one xml.EmisionesCO2 (Global, Calefaccion, Refrigeracion,
+ACS, Iluminacion from emisionesMostrar, Cal, Ref, ACS, Ilum;
+ConsumoElectrico, ConsumoOtros, TotalConsumoElectrico, TotalConsumoOtros).
+
+Arguments:
+  xml          the host XML document
+  objEdificio  the host building (default None)
+Returns: None.
+Raises: AttributeError for a missing attribute, TypeError for a value
+that is not a number, ValueError for one that is not finite.
+Reference: official certificate format DatosEnergeticosDelEdificio,
+version 2.0 (EmisionesCO2).)";
+
 void getEmisionesCO2(nb::handle xml, nb::handle objEdificio) try {
   nb::object resultados = qp::attr(objEdificio, "datosResultados");
   nb::object electricas = qp::attr(resultados, "emisiones_Electricidad");
@@ -190,83 +267,12 @@ void getEmisionesCO2(nb::handle xml, nb::handle objEdificio) try {
 
 void registra_resultados(nb::module_& m) {
   m.def("getDemanda", &getDemanda, nb::arg("xml").none(), nb::arg("objEdificio").none() = nb::none(),
-        "Writes the energy demand of the building (kWh/m2 year) and, unless its\n"
-        "programa is 'Residencial', that of its reference building.\n"
-        "Global = ddaBrutaCal + ddaBrutaRef + ddaBrutaACS (added left to right);\n"
-        "Conjunta = calculoDemandaConjunta(extrapeninsular=, ddaCal=, ddaRef=) of\n"
-        "the host; every value a '%0.2f' text, the 2008 values valorVacio.\n"
-        "\n"
-        "Document calls: xml.DemandaEdificioObjeto (Global, Calefaccion,\n"
-        "Refrigeracion, ACS, Conjunta, Calefaccion08, Refrigeracion08, Conjunta08,\n"
-        "Ahorro08) from datosIniciales and datosResultados; then, for a programa\n"
-        "other than 'Residencial', xml.DemandaEdificioDeReferencia with the same\n"
-        "keywords but Ahorro08, from datosInicialesEdifRef and\n"
-        "datosResultadosEdifRef.\n"
-        "\n"
-        "Arguments:\n"
-        "  xml          the host XML document\n"
-        "  objEdificio  the host building (default None)\n"
-        "Returns: None.\n"
-        "Raises: AttributeError for a missing attribute, TypeError for a demand\n"
-        "that is not a number, ValueError for one that is not finite; errors of\n"
-        "the host's calculoDemandaConjunta propagate.  Calls already made stay.\n"
-        "Reference: official certificate format DatosEnergeticosDelEdificio,\n"
-        "version 2.0 (Demanda).");
+        kDocGetDemanda);
   m.def("getConsumo", &getConsumo, nb::arg("xml").none(), nb::arg("objEdificio").none() = nb::none(),
-        "Writes the conversion factors (kWh primary or kg CO2 per kWh final),\n"
-        "the final energy per fuel and the non-renewable primary energy of the\n"
-        "building (kWh/m2 year).  The factors are the host's\n"
-        "coeficienteDePasoEnergiaPrimaria(fuel, province, extrapeninsular)[2] and\n"
-        "coeficienteDePasoEmisiones(fuel, province, extrapeninsular), unformatted;\n"
-        "the four electricity systems use the provinces Navarra, Illes Balears,\n"
-        "Las Palmas and Ceuta, every other fuel the building's.  A negative total\n"
-        "final energy of a fuel is written as 0; the other values as '%0.2f'\n"
-        "texts.\n"
-        "\n"
-        "Document calls: xml.ConsumoFactoresdePasoFinalAPrimariaNoRenovable and\n"
-        "xml.ConsumoFactoresdePasoFinalAEmisiones (GasNatural, GasoleoC, GLP,\n"
-        "Carbon, BiomasaPellet, BiomasaOtros, ElectricidadPeninsular,\n"
-        "ElectricidadBaleares, ElectricidadCanarias, ElectricidadCeutayMelilla,\n"
-        "Biocarburante); eight xml.ConsumoEnergiaFinal (Combustible, Global,\n"
-        "Calefaccion, Refrigeracion, ACS, Iluminacion) for GasNatural, the\n"
-        "location's electricity system, BiomasaOtros, GasoleoC, GLP, Carbon,\n"
-        "Biocarburante and BiomasaPellet from the enFinal*_<fuel> results; one\n"
-        "xml.ConsumoEnergiaPrimariaNoRenovable (Global, Calefaccion,\n"
-        "Refrigeracion, ACS, Iluminacion) from enPrimNoRenMostrar, Cal, Ref, ACS,\n"
-        "Ilum.\n"
-        "\n"
-        "Arguments:\n"
-        "  xml          the host XML document\n"
-        "  objEdificio  the host building (default None)\n"
-        "Returns: None.\n"
-        "Raises: AttributeError for a missing attribute, TypeError for a value\n"
-        "that is not a number, ValueError for one that is not finite; errors of\n"
-        "the host's factor functions propagate.  Calls already made stay.\n"
-        "Reference: official certificate format DatosEnergeticosDelEdificio,\n"
-        "version 2.0 (Consumo); conversion factors of the Spanish RITE document\n"
-        "of 2014, from the host.");
+        kDocGetConsumo);
   m.def("getEmisionesCO2", &getEmisionesCO2, nb::arg("xml").none(),
         nb::arg("objEdificio").none() = nb::none(),
-        "Writes the CO2 emissions of the building.  With E =\n"
-        "emisiones_Electricidad and O = emisiones - E (kg CO2/m2 year) and the\n"
-        "floor area A (m2): ConsumoElectrico = E, ConsumoOtros = O,\n"
-        "TotalConsumoElectrico = E * A and TotalConsumoOtros = O * A (kg CO2/year),\n"
-        "each written as 0.0 when below 0.0 (both products use E and O before\n"
-        "that); the per-service emissions are written as they are.  Every value is\n"
-        "a '%0.2f' text.\n"
-        "\n"
-        "Document calls: one xml.EmisionesCO2 (Global, Calefaccion, Refrigeracion,\n"
-        "ACS, Iluminacion from emisionesMostrar, Cal, Ref, ACS, Ilum;\n"
-        "ConsumoElectrico, ConsumoOtros, TotalConsumoElectrico, TotalConsumoOtros).\n"
-        "\n"
-        "Arguments:\n"
-        "  xml          the host XML document\n"
-        "  objEdificio  the host building (default None)\n"
-        "Returns: None.\n"
-        "Raises: AttributeError for a missing attribute, TypeError for a value\n"
-        "that is not a number, ValueError for one that is not finite.\n"
-        "Reference: official certificate format DatosEnergeticosDelEdificio,\n"
-        "version 2.0 (EmisionesCO2).");
+        kDocGetEmisionesCO2);
 }
 
 }  // namespace quirova::emisor

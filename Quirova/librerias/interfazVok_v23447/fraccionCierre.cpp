@@ -48,6 +48,12 @@ nb::list lista(std::initializer_list<nb::object> v) {
   return l;
 }
 
+constexpr const char kDocFraccionCierreInit[] = R"(FraccionCierre(auxL): one row of the table.  auxL holds fifteen texts
+in the header's column order (zone, threshold, orientation, January to
+December); they are stored as given, then the model layer's
+constructor registers the instance with the class.  Raises IndexError
+for fewer than fifteen fields.)";
+
 // FraccionCierre(auxL): the fields from the fifteen texts of a table row,
 // as given, then the model layer's own constructor.
 void construye_fraccion_cierre(nb::handle self, nb::handle auxL, nb::handle model) {
@@ -60,7 +66,7 @@ void construye_fraccion_cierre(nb::handle self, nb::handle auxL, nb::handle mode
 }
 
 nb::object clase_fraccion_cierre() {
-  nb::module_ models = nb::module_::import_("Quirova.librerias.miDjangoModel_v122.models");
+  nb::object models = qp::import_module("Quirova.librerias.miDjangoModel_v122.models");
   nb::object Model = qp::attr(models, "Model");
   nb::object Manager = qp::attr(models, "Manager");
   nb::object ChoiceField = qp::attr(models, "ChoiceField");
@@ -97,11 +103,7 @@ nb::object clase_fraccion_cierre() {
   cuerpo["__init__"] = nb::cpp_function(
       [Model](nb::handle self, nb::handle auxL) { construye_fraccion_cierre(self, auxL, Model); },
       nb::is_method(), nb::arg("auxL"), nb::name("__init__"),
-      "FraccionCierre(auxL): one row of the table.  auxL holds fifteen texts\n"
-      "in the header's column order (zone, threshold, orientation, January to\n"
-      "December); they are stored as given, then the model layer's\n"
-      "constructor registers the instance with the class.  Raises IndexError\n"
-      "for fewer than fifteen fields.");
+      kDocFraccionCierreInit);
   return qp::make_class(
       "FraccionCierre", nb::make_tuple(Model), cuerpo, kModulo,
       "Gestiona la fracción del tiempo que están las persianas bajadas, para cada "
@@ -129,6 +131,55 @@ double real_finito(nb::handle v, const char* nombre) {
   PyErr_SetFromErrnoWithFilenameObject(tipo, archivo.ptr());
   throw nb::python_error();
 }
+
+constexpr const char kDocCalculaFraccionesCierre[] = R"(Monthly fraction of time the blinds are lowered (0 to 1) and monthly
+solar irradiation (kWh/m2 per month) on a surface, from an hourly
+reference climate file of the building code (.met).
+
+  f_m = sum(I_h for the hours h of month m with I_h > umbral) / sum(I_h)
+  (0 for a month without sun), H_m = sum(I_h) / 1000
+
+I_h is the total irradiance on the surface in hour h (W/m2): beam,
+Perez 1990 sky diffuse and ground-reflected with albedo 0.2, the sun's
+position after EN ISO 52010-1 from the file's latitude, day and solar
+hour, its zenith from the file.  The fraction is weighted by
+irradiation, not a count of hours.
+
+Arguments:
+  archivoClima  path of the climate file (str, bytes or path object)
+  umbral        activation threshold, W/m2 (the table has 200, 300, 500)
+  inclinacion   tilt of the surface, degrees: 0 horizontal (roof), 90
+                vertical (default), up to 180
+  acimut        azimuth of the surface, degrees, EN ISO 52010-1: 0 faces
+                south (default), +90 east, -90 west, 180 north.  This is
+                the physical direction.  The table's labels follow the
+                code's published tables, whose east and west are
+                swapped: its 'Este', 'SE' and 'NE' rows hold the
+                surfaces at acimut -90, -45, -135 and its 'Oeste', 'SO'
+                and 'NO' rows those at +90, +45, +135
+                (diccSuperficiesOrientaciones gives them all)
+  convencionesPublicadas  True (default): compute as the code's published
+                tables (day before on the dates 26 March to 28 October,
+                fifth Perez clearness bin up to 2.28), so a table
+                surface and threshold give the table's values; False:
+                EN ISO 52010-1 and Perez 1990 as written (within about
+                0.01 of the fractions)
+  redondear     True (default): values rounded to two decimals, halves
+                away from zero, as the table; False: unrounded
+
+Returns: {'fracciones': [12 fractions], 'irradiacion': [12 kWh/m2]},
+January first.
+
+Raises: FileNotFoundError (or the OSError of the failure) when the file
+cannot be read; ValueError naming the file and line when it is not a
+climate file of 8760 hourly lines of 13 fields, for a threshold, tilt
+or azimuth that is not finite, or a tilt outside 0..180; TypeError for
+a threshold or angle that is not a number, or a file that is no path
+(a number is never taken for a file descriptor).
+
+Reference: EN ISO 52010-1:2017, 6.4 and 6.5; R. Perez et al., Modeling
+daylight availability and irradiance components from direct and global
+irradiance, Solar Energy 44 (1990) 271-289.)";
 
 nb::dict calcula_fracciones_cierre(nb::handle archivoClima, nb::handle umbral,
                                    nb::handle inclinacion, nb::handle acimut,
@@ -163,48 +214,10 @@ nb::dict calcula_fracciones_cierre(nb::handle archivoClima, nb::handle umbral,
   return r;
 }
 
-// {label: (tilt, azimuth)} of the table's orientations, in degrees.
-nb::dict dicc_superficies() {
-  nb::dict d;
-  for (auto o : quirova::clima::kOrientacionesFraccionCierre) {
-    const auto s = *ir::superficie_de_etiqueta(o, ir::kTablasPublicadas);
-    d[texto(o)] = nb::make_tuple(s.inclinacion, s.acimut);
-  }
-  return d;
-}
-
-}  // namespace
-
-QUIROVA_MODULE(fraccionCierre, m) {
-  m.doc() =
-      "Monthly fraction of time the blinds are lowered, per climate zone,\n"
-      "activation threshold and orientation.\n\n"
-      "FraccionCierre\n"
-      "    model class of the host's model layer; one instance per table row\n"
-      "    (fields zonaClimatica, umbralActivacionProteccionSolar, orientacion,\n"
-      "    enero ... diciembre, all texts as the table writes them).\n"
-      "listadoInstanciasPersianasBajadas\n"
-      "    FraccionCierre.objects.all() after loading: the 846 rows in order.\n"
-      "encabezadoOrientaciones\n"
-      "    the header's column names after the first.\n"
-      "tablaStr, tablaAux1\n"
-      "    the table text (stripped) and its lines.\n"
-      "diccSuperficiesOrientaciones\n"
-      "    {orientation: (tilt, azimuth)} in degrees, the surfaces of the table's\n"
-      "    rows as calculaFraccionesCierre takes them.\n"
-      "calculaFraccionesCierre(archivoClima, umbral, inclinacion, acimut)\n"
-      "    the monthly fractions and irradiation for any climate file, threshold\n"
-      "    and surface.\n\n"
-      "A fraction is the share of the month's solar irradiation on the opening\n"
-      "received in hours whose irradiance exceeds the threshold, computed from\n"
-      "the hourly reference climate files of the building code with the solar\n"
-      "procedure of EN ISO 52010-1 and the Perez 1990 sky (as the code's\n"
-      "published tables, whose every cell it reproduces).";
-
-  nb::object FraccionCierre = clase_fraccion_cierre();
-  m.attr("FraccionCierre") = FraccionCierre;
-
-  // Loading, step by step with the interpreter's own text operations.
+// Loads the table, step by step with the interpreter's own text operations:
+// tablaStr, tablaAux1, encabezadoOrientaciones, one FraccionCierre per row
+// and listadoInstanciasPersianasBajadas.
+void carga_tabla(nb::module_& m, nb::handle FraccionCierre) {
   nb::str separador("    ");
   auto campos_de = [&separador](nb::handle linea) {
     return qp::call_method(qp::call_method(linea, "strip"), "split", {separador});
@@ -220,6 +233,53 @@ QUIROVA_MODULE(fraccionCierre, m) {
   for (std::size_t i = 1; i < nb::len(lineas); ++i) qp::call(FraccionCierre, {campos_de(lineas[i])});
   m.attr("listadoInstanciasPersianasBajadas") =
       qp::call_method(qp::attr(FraccionCierre, "objects"), "all");
+}
+
+// {label: (tilt, azimuth)} of the table's orientations, in degrees.
+nb::dict dicc_superficies() {
+  nb::dict d;
+  for (auto o : quirova::clima::kOrientacionesFraccionCierre) {
+    const auto s = *ir::superficie_de_etiqueta(o, ir::kTablasPublicadas);
+    d[texto(o)] = nb::make_tuple(s.inclinacion, s.acimut);
+  }
+  return d;
+}
+
+constexpr const char kDocModulo[] = R"(Monthly fraction of time the blinds are lowered, per climate zone,
+activation threshold and orientation.
+
+FraccionCierre
+    model class of the host's model layer; one instance per table row
+    (fields zonaClimatica, umbralActivacionProteccionSolar, orientacion,
+    enero ... diciembre, all texts as the table writes them).
+listadoInstanciasPersianasBajadas
+    FraccionCierre.objects.all() after loading: the 846 rows in order.
+encabezadoOrientaciones
+    the header's column names after the first.
+tablaStr, tablaAux1
+    the table text (stripped) and its lines.
+diccSuperficiesOrientaciones
+    {orientation: (tilt, azimuth)} in degrees, the surfaces of the table's
+    rows as calculaFraccionesCierre takes them.
+calculaFraccionesCierre(archivoClima, umbral, inclinacion, acimut)
+    the monthly fractions and irradiation for any climate file, threshold
+    and surface.
+
+A fraction is the share of the month's solar irradiation on the opening
+received in hours whose irradiance exceeds the threshold, computed from
+the hourly reference climate files of the building code with the solar
+procedure of EN ISO 52010-1 and the Perez 1990 sky (as the code's
+published tables, whose every cell it reproduces).)";
+
+}  // namespace
+
+QUIROVA_MODULE(fraccionCierre, m) {
+  m.doc() = kDocModulo;
+
+  nb::object FraccionCierre = clase_fraccion_cierre();
+  m.attr("FraccionCierre") = FraccionCierre;
+
+  carga_tabla(m, FraccionCierre);
 
   m.attr("diccSuperficiesOrientaciones") = dicc_superficies();
 
@@ -231,46 +291,5 @@ QUIROVA_MODULE(fraccionCierre, m) {
                 "inclinacion: float = 90.0, acimut: float = 0.0, "
                 "convencionesPublicadas: bool = True, redondear: bool = True) "
                 "-> dict[str, list[float]]"),
-        "Monthly fraction of time the blinds are lowered (0 to 1) and monthly\n"
-        "solar irradiation (kWh/m2 per month) on a surface, from an hourly\n"
-        "reference climate file of the building code (.met).\n\n"
-        "  f_m = sum(I_h for the hours h of month m with I_h > umbral) / sum(I_h)\n"
-        "  (0 for a month without sun), H_m = sum(I_h) / 1000\n\n"
-        "I_h is the total irradiance on the surface in hour h (W/m2): beam,\n"
-        "Perez 1990 sky diffuse and ground-reflected with albedo 0.2, the sun's\n"
-        "position after EN ISO 52010-1 from the file's latitude, day and solar\n"
-        "hour, its zenith from the file.  The fraction is weighted by\n"
-        "irradiation, not a count of hours.\n\n"
-        "Arguments:\n"
-        "  archivoClima  path of the climate file (str, bytes or path object)\n"
-        "  umbral        activation threshold, W/m2 (the table has 200, 300, 500)\n"
-        "  inclinacion   tilt of the surface, degrees: 0 horizontal (roof), 90\n"
-        "                vertical (default), up to 180\n"
-        "  acimut        azimuth of the surface, degrees, EN ISO 52010-1: 0 faces\n"
-        "                south (default), +90 east, -90 west, 180 north.  This is\n"
-        "                the physical direction.  The table's labels follow the\n"
-        "                code's published tables, whose east and west are\n"
-        "                swapped: its 'Este', 'SE' and 'NE' rows hold the\n"
-        "                surfaces at acimut -90, -45, -135 and its 'Oeste', 'SO'\n"
-        "                and 'NO' rows those at +90, +45, +135\n"
-        "                (diccSuperficiesOrientaciones gives them all)\n"
-        "  convencionesPublicadas  True (default): compute as the code's published\n"
-        "                tables (day before on the dates 26 March to 28 October,\n"
-        "                fifth Perez clearness bin up to 2.28), so a table\n"
-        "                surface and threshold give the table's values; False:\n"
-        "                EN ISO 52010-1 and Perez 1990 as written (within about\n"
-        "                0.01 of the fractions)\n"
-        "  redondear     True (default): values rounded to two decimals, halves\n"
-        "                away from zero, as the table; False: unrounded\n\n"
-        "Returns: {'fracciones': [12 fractions], 'irradiacion': [12 kWh/m2]},\n"
-        "January first.\n\n"
-        "Raises: FileNotFoundError (or the OSError of the failure) when the file\n"
-        "cannot be read; ValueError naming the file and line when it is not a\n"
-        "climate file of 8760 hourly lines of 13 fields, for a threshold, tilt\n"
-        "or azimuth that is not finite, or a tilt outside 0..180; TypeError for\n"
-        "a threshold or angle that is not a number, or a file that is no path\n"
-        "(a number is never taken for a file descriptor).\n\n"
-        "Reference: EN ISO 52010-1:2017, 6.4 and 6.5; R. Perez et al., Modeling\n"
-        "daylight availability and irradiance components from direct and global\n"
-        "irradiance, Solar Energy 44 (1990) 271-289.");
+        kDocCalculaFraccionesCierre);
 }

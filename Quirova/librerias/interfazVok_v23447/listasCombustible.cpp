@@ -8,12 +8,22 @@
 
 namespace nb = nanobind;
 
-QUIROVA_MODULE(listasCombustible, m) {
-  m.doc() =
-      "diccCombustibles: dict from the host's fuel identifier to the fuel name\n"
-      "written in the certificate (both str).";
+namespace {
+
+// {fuel identifier: fuel name} of the certificate's fuel table.
+nb::dict dicc_combustibles() {
   nb::dict d;
   for (const auto& c : quirova::certificado::kCombustibles)
     d[nb::str(c.identificador)] = nb::str(c.nombre);
-  m.attr("diccCombustibles") = d;
+  return d;
+}
+
+constexpr const char kDocModulo[] = R"(diccCombustibles: dict from the host's fuel identifier to the fuel name
+written in the certificate (both str).)";
+
+}  // namespace
+
+QUIROVA_MODULE(listasCombustible, m) {
+  m.doc() = kDocModulo;
+  m.attr("diccCombustibles") = dicc_combustibles();
 }

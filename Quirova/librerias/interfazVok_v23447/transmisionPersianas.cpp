@@ -51,6 +51,26 @@ std::optional<std::string_view> texto_de(nb::handle color, std::string& store) {
   return std::nullopt;
 }
 
+constexpr const char kDocTransmitanciaTotalDeEnergiaSolarAcristalamientosConPersianas[] = R"(Total solar energy transmittance (fraction) of a glazing with its blind
+lowered.  The glazing type follows from U with strict bounds:
+
+  U > 5.0        Vidrio sencillo            0.06 0.11 0.15 0.19
+  2.5 < U <= 5.0 Vidrio doble               0.05 0.08 0.11 0.14
+  1.8 < U <= 2.5 Vidrio triple              0.04 0.06 0.09 0.11
+  U <= 1.8       Vidrio doble bajo emisivo  0.03 0.05 0.08 0.10
+                 (blanco, pastel, oscuro, negro)
+
+Arguments:
+  U      thermal transmittance of the glazing, W/(m2.K) (required)
+  color  colour of the blind: 'blanco' (white, default), 'pastel',
+         'oscuro' (dark) or 'negro' (black); exact and case-sensitive
+Returns: the transmittance of the table cell, a fraction (float).
+Raises: KeyError naming the colour for any other colour; TypeError when
+U is not a real number (text, even numeric text, None) or is missing;
+ValueError when U is nan (it belongs to no band).
+Reference: support document DA DB-HE/1 (2018) of the Spanish building
+code, table 12.)";
+
 double transmitancia_con_persianas(nb::handle U, nb::handle color) {
   const double u = quirova::py::real_arg(U, "U");
   if (std::isnan(u)) throw nb::value_error("U must be a number, not nan");
@@ -66,22 +86,25 @@ double transmitancia_con_persianas(nb::handle U, nb::handle color) {
   return *t;
 }
 
+constexpr const char kDocModulo[] = R"(Reference data of the building code for openings with blinds.
+
+diccionarioIrradiacionJulio
+    {climate zone: {orientation: irradiation}}: the solar irradiation of
+    July on a surface of each orientation, in kWh/m2 received over the
+    month.  33 zones (A1, A2, A3, A3c, ..., E1c, alpha1..alpha4; there is
+    no A1c, A2c or B1, and B2 holds the same values as B2c), each with
+    the orientations 'Norte', 'NE', 'Este', 'SE', 'Sur', 'SO', 'Oeste',
+    'NO' and 'Techo' (horizontal roof).  Keys match exactly; a missing
+    zone or orientation raises KeyError.
+
+transmitanciaTotalDeEnergiaSolarAcristalamientosConPersianas(U, color)
+    total solar energy transmittance of a glazing with its blind lowered
+    (table 12 of the support document DA DB-HE/1).)";
+
 }  // namespace
 
 QUIROVA_MODULE(transmisionPersianas, m) {
-  m.doc() =
-      "Reference data of the building code for openings with blinds.\n\n"
-      "diccionarioIrradiacionJulio\n"
-      "    {climate zone: {orientation: irradiation}}: the solar irradiation of\n"
-      "    July on a surface of each orientation, in kWh/m2 received over the\n"
-      "    month.  33 zones (A1, A2, A3, A3c, ..., E1c, alpha1..alpha4; there is\n"
-      "    no A1c, A2c or B1, and B2 holds the same values as B2c), each with\n"
-      "    the orientations 'Norte', 'NE', 'Este', 'SE', 'Sur', 'SO', 'Oeste',\n"
-      "    'NO' and 'Techo' (horizontal roof).  Keys match exactly; a missing\n"
-      "    zone or orientation raises KeyError.\n\n"
-      "transmitanciaTotalDeEnergiaSolarAcristalamientosConPersianas(U, color)\n"
-      "    total solar energy transmittance of a glazing with its blind lowered\n"
-      "    (table 12 of the support document DA DB-HE/1).";
+  m.doc() = kDocModulo;
 
   m.attr("diccionarioIrradiacionJulio") = diccionario_irradiacion_julio();
 
@@ -89,21 +112,5 @@ QUIROVA_MODULE(transmisionPersianas, m) {
         &transmitancia_con_persianas, nb::arg("U").none(), nb::arg("color").none() = "blanco",
         nb::sig("def transmitanciaTotalDeEnergiaSolarAcristalamientosConPersianas("
                 "U: float, color: str = 'blanco') -> float"),
-        "Total solar energy transmittance (fraction) of a glazing with its blind\n"
-        "lowered.  The glazing type follows from U with strict bounds:\n\n"
-        "  U > 5.0        Vidrio sencillo            0.06 0.11 0.15 0.19\n"
-        "  2.5 < U <= 5.0 Vidrio doble               0.05 0.08 0.11 0.14\n"
-        "  1.8 < U <= 2.5 Vidrio triple              0.04 0.06 0.09 0.11\n"
-        "  U <= 1.8       Vidrio doble bajo emisivo  0.03 0.05 0.08 0.10\n"
-        "                 (blanco, pastel, oscuro, negro)\n\n"
-        "Arguments:\n"
-        "  U      thermal transmittance of the glazing, W/(m2.K) (required)\n"
-        "  color  colour of the blind: 'blanco' (white, default), 'pastel',\n"
-        "         'oscuro' (dark) or 'negro' (black); exact and case-sensitive\n"
-        "Returns: the transmittance of the table cell, a fraction (float).\n"
-        "Raises: KeyError naming the colour for any other colour; TypeError when\n"
-        "U is not a real number (text, even numeric text, None) or is missing;\n"
-        "ValueError when U is nan (it belongs to no band).\n"
-        "Reference: support document DA DB-HE/1 (2018) of the Spanish building\n"
-        "code, table 12.");
+        kDocTransmitanciaTotalDeEnergiaSolarAcristalamientosConPersianas);
 }

@@ -55,41 +55,60 @@ void definir(nb::module_& m, const char* nombre, const char* firma, const char* 
 #define FIRMA(nombre) \
   "def " nombre "(Ug: float = 0.0, g: float = 0.0, T_eB: float = 0.0, R_eB: float = 0.1) -> float"
 
+constexpr const char kDocModulo[] = R"(Total solar energy transmittance g_t of a glazing combined with a solar
+protection device (blind, screen, awning), by the simplified method of
+EN 13363-1:
+
+  dispositivoProteccionSolarExterior        device outside the glazing
+  dispositivoProteccionSolarInterior        device inside the glazing
+  dispositivoProteccionSolarInteriorLamas45 inside venetian blind, slats at 45 deg)";
+
+constexpr const char kDocDispositivoProteccionSolarExterior[] = R"(g_t of a glazing with a solar protection device OUTSIDE it (EN 13363-1
+simplified method, G1 = 5 and G2 = 10 W/(m2.K)):
+
+  alpha_eB = 1 - T_eB - R_eB            absorptance of the device
+  G = 1 / (1/Ug + 1/G1 + 1/G2)          W/(m2.K)
+  g_t = T_eB*g + alpha_eB*G/G2 + T_eB*(1 - g)*G/G1
+
+)" ARGUMENTOS;
+
+constexpr const char kDocDispositivoProteccionSolarInterior[] = R"(g_t of a glazing with a solar protection device INSIDE it (EN 13363-1
+simplified method, G2 = 30 W/(m2.K)):
+
+  alpha_eB = 1 - T_eB - R_eB            absorptance of the device
+  G = 1 / (1/Ug + 1/G2)                 W/(m2.K)
+  g_t = g * (1 - g*R_eB - alpha_eB*G/G2)
+
+)" ARGUMENTOS;
+
+constexpr const char kDocDispositivoProteccionSolarInteriorLamas45[] = R"(g_t of a glazing with an INSIDE venetian blind whose slats stand at 45
+degrees.  The blind's properties are first corrected,
+
+  T_eBcorr = 0.65*T_eB + 0.15*R_eB
+  R_eBcorr = R_eB * (0.75 + 0.7*T_eB)
+
+and then used as for dispositivoProteccionSolarInterior (G2 = 30 W/(m2.K)):
+
+  alpha_eB = 1 - T_eBcorr - R_eBcorr
+  G = 1 / (1/Ug + 1/G2)
+  g_t = g * (1 - g*R_eBcorr - alpha_eB*G/G2)
+
+)" ARGUMENTOS;
+
 }  // namespace
 
 QUIROVA_MODULE(pantallasSolares, m) {
-  m.doc() =
-      "Total solar energy transmittance g_t of a glazing combined with a solar\n"
-      "protection device (blind, screen, awning), by the simplified method of\n"
-      "EN 13363-1:\n\n"
-      "  dispositivoProteccionSolarExterior        device outside the glazing\n"
-      "  dispositivoProteccionSolarInterior        device inside the glazing\n"
-      "  dispositivoProteccionSolarInteriorLamas45 inside venetian blind, slats at 45 deg";
+  m.doc() = kDocModulo;
 
   definir<en::dispositivo_exterior>(
       m, "dispositivoProteccionSolarExterior", FIRMA("dispositivoProteccionSolarExterior"),
-      "g_t of a glazing with a solar protection device OUTSIDE it (EN 13363-1\n"
-      "simplified method, G1 = 5 and G2 = 10 W/(m2.K)):\n\n"
-      "  alpha_eB = 1 - T_eB - R_eB            absorptance of the device\n"
-      "  G = 1 / (1/Ug + 1/G1 + 1/G2)          W/(m2.K)\n"
-      "  g_t = T_eB*g + alpha_eB*G/G2 + T_eB*(1 - g)*G/G1\n\n" ARGUMENTOS);
+      kDocDispositivoProteccionSolarExterior);
 
   definir<en::dispositivo_interior>(
       m, "dispositivoProteccionSolarInterior", FIRMA("dispositivoProteccionSolarInterior"),
-      "g_t of a glazing with a solar protection device INSIDE it (EN 13363-1\n"
-      "simplified method, G2 = 30 W/(m2.K)):\n\n"
-      "  alpha_eB = 1 - T_eB - R_eB            absorptance of the device\n"
-      "  G = 1 / (1/Ug + 1/G2)                 W/(m2.K)\n"
-      "  g_t = g * (1 - g*R_eB - alpha_eB*G/G2)\n\n" ARGUMENTOS);
+      kDocDispositivoProteccionSolarInterior);
 
   definir<en::dispositivo_interior_lamas45>(
       m, "dispositivoProteccionSolarInteriorLamas45", FIRMA("dispositivoProteccionSolarInteriorLamas45"),
-      "g_t of a glazing with an INSIDE venetian blind whose slats stand at 45\n"
-      "degrees.  The blind's properties are first corrected,\n\n"
-      "  T_eBcorr = 0.65*T_eB + 0.15*R_eB\n"
-      "  R_eBcorr = R_eB * (0.75 + 0.7*T_eB)\n\n"
-      "and then used as for dispositivoProteccionSolarInterior (G2 = 30 W/(m2.K)):\n\n"
-      "  alpha_eB = 1 - T_eBcorr - R_eBcorr\n"
-      "  G = 1 / (1/Ug + 1/G2)\n"
-      "  g_t = g * (1 - g*R_eBcorr - alpha_eB*G/G2)\n\n" ARGUMENTOS);
+      kDocDispositivoProteccionSolarInteriorLamas45);
 }

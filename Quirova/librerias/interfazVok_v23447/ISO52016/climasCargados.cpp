@@ -9,14 +9,20 @@
 namespace nb = nanobind;
 namespace qp = quirova::py;
 
+namespace {
+
+constexpr const char kDocModulo[] = R"(Climate tables loaded once, at import, from rutaActual/clima.dump.
+
+climas: the climates (first pickled value).
+valoresMensuales: the monthly climate values (second pickled value).
+rutaActual: the data folder, from the host module noPyd.
+null: None, under the name of the JSON literal.)";
+
+}  // namespace
+
 QUIROVA_MODULE(climasCargados, m) {
-  m.doc() =
-      "Climate tables loaded once, at import, from rutaActual/clima.dump.\n\n"
-      "climas: the climates (first pickled value).\n"
-      "valoresMensuales: the monthly climate values (second pickled value).\n"
-      "rutaActual: the data folder, from the host module noPyd.\n"
-      "null: None, under the name of the JSON literal.";
-  nb::object ruta = qp::attr(nb::module_::import_("noPyd"), "rutaActual");
+  m.doc() = kDocModulo;
+  nb::object ruta = qp::attr(qp::import_module("noPyd"), "rutaActual");
   m.attr("rutaActual") = ruta;
   m.attr("null") = nb::none();
   // The file name is plain text: joined to the host's byte-text folder on

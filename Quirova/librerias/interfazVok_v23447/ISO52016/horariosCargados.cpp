@@ -9,14 +9,20 @@
 namespace nb = nanobind;
 namespace qp = quirova::py;
 
+namespace {
+
+constexpr const char kDocModulo[] = R"(Calendar tables loaded once, at import, from rutaActual/calendarios.dump.
+
+calendarios, periodosAnuales, periodosDiarios: the three pickled values
+in file order.
+null, false, true: None, False, True, under the names of the JSON literals.
+rutaActual: the data folder, from the host module noPyd.)";
+
+}  // namespace
+
 QUIROVA_MODULE(horariosCargados, m) {
-  m.doc() =
-      "Calendar tables loaded once, at import, from rutaActual/calendarios.dump.\n\n"
-      "calendarios, periodosAnuales, periodosDiarios: the three pickled values\n"
-      "in file order.\n"
-      "null, false, true: None, False, True, under the names of the JSON literals.\n"
-      "rutaActual: the data folder, from the host module noPyd.";
-  nb::object ruta = qp::attr(nb::module_::import_("noPyd"), "rutaActual");
+  m.doc() = kDocModulo;
+  nb::object ruta = qp::attr(qp::import_module("noPyd"), "rutaActual");
   m.attr("rutaActual") = ruta;
   m.attr("null") = nb::none();
   m.attr("false") = nb::bool_(false);

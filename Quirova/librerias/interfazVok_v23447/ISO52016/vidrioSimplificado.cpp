@@ -35,6 +35,15 @@ std::string repr_of(double v) { return qp::utf8_text(nb::repr(nb::float_(v))); }
 // interpreter's own conversion (and its TypeError), or is ignored if unused.
 auto arg(const char* nombre) { return nb::arg(nombre).none(); }
 
+constexpr const char kDocDiaDelAnno[] = R"(Day of the year of a date: 1 for 1 January, 365 for 31 December (366 in a
+leap year).
+
+Arguments:
+  fecha  the date, a datetime.date (by position)
+Returns: the day of the year (int).
+Raises: AttributeError when `fecha` is not a date.
+Reference: the Gregorian calendar (datetime's ordinal day).)";
+
 nb::object dia_del_anno_gregoriano(nb::handle fecha) {
   PyObject* o = fecha.ptr();
   if (PyDate_CheckExact(o) || PyDateTime_CheckExact(o))
@@ -44,6 +53,17 @@ nb::object dia_del_anno_gregoriano(nb::handle fecha) {
   // without it raises AttributeError.
   return qp::attr(qp::call_method(fecha, "timetuple"), "tm_yday");
 }
+
+constexpr const char kDocAnguloDeclinacion[] = R"(Solar declination (rad) on a day of the year:
+
+  declinacion = radians(-23.45) * cos(2*pi*(nDia + 10) / 365.0)
+
+Arguments:
+  nDia  day of the year, 1 = 1 January, integer or real (by position)
+Returns: the declination, rad (float).
+Raises: TypeError for a non-number, ValueError for an infinite day.
+Reference: J. A. Duffie and W. A. Beckman, Solar Engineering of Thermal
+Processes, section 1.6.)";
 
 double angulo_declinacion(nb::handle nDia) {
   PyObject* o = nDia.ptr();
@@ -68,6 +88,31 @@ double angulo_declinacion(nb::handle nDia) {
 }
 
 constexpr char kDeclinaciones[] = "declinacionTipicasDeCadaMes";
+
+constexpr const char kDocFactorSolarCalculado[] = R"(Monthly solar factor (fraction, January first) of a window.  For the
+characteristic day of each month (declinacionTipicasDeCadaMes, read at
+every call), at the instant whose hour angle equals the azimuth:
+
+  g_month = min(g, T_sol*tau(theta) + N*max(0, 1 - T_sol*tau(theta)
+                                             - R_sol*rho(theta)))
+
+with tau and rho the angular modifiers and theta the angle of incidence.
+A month in which the azimuth is not strictly between the sunrise and
+sunset hour angles (a north facade) keeps g.
+
+Arguments:
+  U                      thermal transmittance of the window, W/(m2 K)
+  g                      solar factor at normal incidence, fraction
+  anguloOrientacion      azimuth of the surface, rad, 0 = south (default 0)
+  inclinacionSuperficie  tilt of the surface, rad, pi/2 = vertical
+                         (default pi/2)
+  latitud                latitude, rad (default 40.41 deg)
+Returns: twelve solar factors, fractions (list of float).
+Raises: ValueError('math domain error') for a latitude with polar day or
+night, ZeroDivisionError for U = 0, TypeError for a non-number or a nan U
+or g, NameError if declinacionTipicasDeCadaMes has been deleted.
+Reference: EnergyPlus Engineering Reference 9.1, simple window model, with
+the solar geometry of Duffie and Beckman, section 1.6.)";
 
 nb::list factor_solar_calculado(const qp::ModuleGlobals& globales, nb::handle U, nb::handle g,
                                 nb::handle anguloOrientacion, nb::handle inclinacionSuperficie,
@@ -113,6 +158,24 @@ nb::list factor_solar_calculado(const qp::ModuleGlobals& globales, nb::handle U,
   return salida;
 }
 
+constexpr const char kDocNpmap2d[] = R"(Evaluates a function on a grid, for inspecting the correlations:
+
+  Z[j][i] = fun(xs[i], ys[j])   or fun(xs[i], ys[j], puntoEvaluacion)
+  xs = numpy.linspace(*x_spec), ys = numpy.linspace(*y_spec)
+
+Points are visited row by row: for each y, every x in turn.
+
+Arguments:
+  fun              the function of two (or three) arguments
+  x_spec           (start, stop[, number of points, 50 by default]) of x
+  y_spec           the same for y
+  doPrint          print [i, x, y, z] for each point (default False)
+  puntoEvaluacion  third argument of fun when not None (default None)
+Returns: (X, Y, Z), arrays of shape (len(ys), len(xs)) with
+X, Y = numpy.meshgrid(xs, ys).
+Raises: the errors of numpy.linspace or of fun.
+Reference: numpy.linspace and numpy.meshgrid.)";
+
 nb::tuple npmap2d_impl(nb::handle np, nb::handle fun, nb::handle x_spec, nb::handle y_spec,
                        nb::handle doPrint, nb::handle puntoEvaluacion) {
   auto espaciado = [&](nb::handle spec) {
@@ -148,6 +211,45 @@ nb::tuple npmap2d_impl(nb::handle np, nb::handle fun, nb::handle x_spec, nb::han
   return nb::make_tuple(X, Y, Z);
 }
 
+constexpr const char kDocAnguloAnochecer[] = R"(Sunset hour angle (rad, in [0, pi]):
+
+  ws = acos(-tan(declinacion) * tan(latitud))
+
+Arguments:
+  latitud      latitude, rad (default 40 deg)
+  declinacion  solar declination, rad (default 0)
+Returns: ws, rad (float).
+Raises: ValueError('math domain error') for polar day or night
+(|tan(declinacion) * tan(latitud)| > 1), TypeError for a non-number.
+Reference: J. A. Duffie and W. A. Beckman, Solar Engineering of Thermal
+Processes, section 1.6.)";
+
+constexpr const char kDocAnguloAmanecer[] = R"(Sunrise hour angle (rad), the negative of the sunset hour angle:
+
+  -acos(-tan(declinacion) * tan(latitud))
+
+Arguments:
+  latitud      latitude, rad (default 40 deg)
+  declinacion  solar declination, rad (default 0)
+Returns: the hour angle, rad (float).
+Raises: ValueError('math domain error') for polar day or night, TypeError
+for a non-number.
+Reference: J. A. Duffie and W. A. Beckman, Solar Engineering of Thermal
+Processes, section 1.6.)";
+
+constexpr const char kDocDuracionDia[] = R"(Length of the day in hours, from the sunset hour angle ws:
+
+  24 * ws / pi        (12.0 at zero declination, whatever the latitude)
+
+Arguments:
+  latitud      latitude, rad (default 40 deg)
+  declinacion  solar declination, rad (default 0)
+Returns: the day length, h (float).
+Raises: ValueError('math domain error') for polar day or night, TypeError
+for a non-number.
+Reference: J. A. Duffie and W. A. Beckman, Solar Engineering of Thermal
+Processes, section 1.6.)";
+
 // The sunset and sunrise hour angles and the day length, made alike: the
 // numeric core's function of (latitud, declinacion), both arguments by
 // position or keyword with the same defaults, any value (None too) handed
@@ -164,39 +266,9 @@ void def_salida_y_puesta(nb::module_& m, double latitud, double declinacion) {
     const char* doc;
   };
   static const Funcion kFunciones[] = {
-    {"anguloAnochecer", &sobre_latitud_declinacion<num::anguloAnochecer>,
-      "Sunset hour angle (rad, in [0, pi]):\n\n"
-      "  ws = acos(-tan(declinacion) * tan(latitud))\n\n"
-      "Arguments:\n"
-      "  latitud      latitude, rad (default 40 deg)\n"
-      "  declinacion  solar declination, rad (default 0)\n"
-      "Returns: ws, rad (float).\n"
-      "Raises: ValueError('math domain error') for polar day or night\n"
-      "(|tan(declinacion) * tan(latitud)| > 1), TypeError for a non-number.\n"
-      "Reference: J. A. Duffie and W. A. Beckman, Solar Engineering of Thermal\n"
-      "Processes, section 1.6."},
-    {"anguloAmanecer", &sobre_latitud_declinacion<num::anguloAmanecer>,
-      "Sunrise hour angle (rad), the negative of the sunset hour angle:\n\n"
-      "  -acos(-tan(declinacion) * tan(latitud))\n\n"
-      "Arguments:\n"
-      "  latitud      latitude, rad (default 40 deg)\n"
-      "  declinacion  solar declination, rad (default 0)\n"
-      "Returns: the hour angle, rad (float).\n"
-      "Raises: ValueError('math domain error') for polar day or night, TypeError\n"
-      "for a non-number.\n"
-      "Reference: J. A. Duffie and W. A. Beckman, Solar Engineering of Thermal\n"
-      "Processes, section 1.6."},
-    {"duracionDia", &sobre_latitud_declinacion<num::duracionDia>,
-      "Length of the day in hours, from the sunset hour angle ws:\n\n"
-      "  24 * ws / pi        (12.0 at zero declination, whatever the latitude)\n\n"
-      "Arguments:\n"
-      "  latitud      latitude, rad (default 40 deg)\n"
-      "  declinacion  solar declination, rad (default 0)\n"
-      "Returns: the day length, h (float).\n"
-      "Raises: ValueError('math domain error') for polar day or night, TypeError\n"
-      "for a non-number.\n"
-      "Reference: J. A. Duffie and W. A. Beckman, Solar Engineering of Thermal\n"
-      "Processes, section 1.6."},
+    {"anguloAnochecer", &sobre_latitud_declinacion<num::anguloAnochecer>, kDocAnguloAnochecer},
+    {"anguloAmanecer", &sobre_latitud_declinacion<num::anguloAmanecer>, kDocAnguloAmanecer},
+    {"duracionDia", &sobre_latitud_declinacion<num::duracionDia>, kDocDuracionDia},
   };
   const std::string parametros = "(latitud: float = " + repr_of(latitud) +
                                  ", declinacion: float = " + repr_of(declinacion) + ") -> float";
@@ -206,26 +278,229 @@ void def_salida_y_puesta(nb::module_& m, double latitud, double declinacion) {
           nb::sig(("def " + std::string(f.nombre) + parametros).c_str()), f.doc);
 }
 
+constexpr const char kDocAnguloIncidenciaRadiacionSolar[] = R"(Angle of incidence theta (rad, in [0, pi]) of beam radiation on a
+surface:
+
+  cos theta = sin(lat) sin(dec) cos(b) - cos(lat) sin(dec) sin(b) cos(az)
+            + cos(lat) cos(dec) cos(w) cos(b)
+            + sin(lat) cos(dec) cos(w) sin(b) cos(az)
+            + cos(dec) sin(w) sin(b) sin(az)
+
+An angle above pi/2 (sun behind the surface or below the horizon) is
+returned as it is; a cosine that rounding carries beyond +-1 (sun on the
+normal of the surface) counts as +-1.
+
+Arguments:
+  latitud                latitude lat, rad (default 45 deg)
+  declinacion            solar declination dec, rad (default 20 deg)
+  inclinacionSuperficie  tilt b of the surface, rad (default 90 deg)
+  acimuth                azimuth az of the surface, rad, 0 = south (default 0)
+  anguloHorario          hour angle w, rad (default 10 deg)
+Returns: theta, rad (float).
+Raises: ValueError('math domain error') for an infinite angle, TypeError
+for a non-number.
+Reference: J. A. Duffie and W. A. Beckman, Solar Engineering of Thermal
+Processes, section 1.6.)";
+
+double anguloIncidenciaRadiacionSolar(nb::handle latitud, nb::handle declinacion,
+                                      nb::handle inclinacionSuperficie, nb::handle acimuth,
+                                      nb::handle anguloHorario) {
+  return num::anguloIncidenciaRadiacionSolar(math_arg(latitud), math_arg(declinacion),
+                                             math_arg(inclinacionSuperficie),
+                                             math_arg(acimuth), math_arg(anguloHorario));
+}
+
+// One function of the equivalent layer of U alone: the numeric core's `f`,
+// U by position only.
+void def_de_u(nb::module_& m, const char* nombre, double (*f)(double), const char* doc) {
+  m.def(nombre, [f](nb::handle U) { return f(math_arg(U)); },
+        nb::arg().none(),  // U, positional only
+        nb::sig((std::string("def ") + nombre + "(U: float, /) -> float").c_str()), doc);
+}
+
+// One function of the equivalent layer of U and SHGC: the numeric core's
+// `f`, both by position or by name.
+void def_de_u_y_shgc(nb::module_& m, const char* nombre, double (*f)(double, double),
+                     const char* doc) {
+  m.def(nombre, [f](nb::handle U, nb::handle SHGC) { return f(math_arg(U), math_arg(SHGC)); },
+        arg("U"), arg("SHGC"),
+        nb::sig((std::string("def ") + nombre + "(U: float, SHGC: float) -> float").c_str()),
+        doc);
+}
+
+// The characteristic day of each month (day of the year, the 15th, the
+// 14th in February, of 2019) and the solar declination on it.
+std::pair<nb::list, nb::list> dias_y_declinaciones_caracteristicos() {
+  nb::list dias, declinaciones;
+  for (int mes = 1; mes <= 12; ++mes) {
+    const int dia = num::diaDelAnnoGregoriano(2019, mes, mes == 2 ? 14 : 15);
+    dias.append(nb::int_(dia));
+    declinaciones.append(nb::float_(num::anguloDeclinacion(dia)));
+  }
+  return {dias, declinaciones};
+}
+
+constexpr const char kDocModulo[] = R"(Solar geometry, simplified-glazing equivalent layer (EnergyPlus 9.1 simple
+window model, Eq. 7.135-7.147 and 7.150) and the monthly solar factor of a
+window, for the transfer of windows to the ISO 52016 hourly method.
+
+Angles are radians: latitude north positive; surface tilt 0 = horizontal,
+pi/2 = vertical; surface azimuth 0 = south, in the sense of the hour angle;
+hour angle 0 at solar noon, negative in the morning.  U in W/(m2 K); SHGC
+(g) is the normal-incidence total solar energy transmittance, a fraction.
+
+Arithmetic errors are the interpreter's own: ValueError('math domain error'),
+ZeroDivisionError('float division by zero'), TypeError for a non-number.
+
+diasCaracteristicosDeCadaMes: the characteristic day of each month (the
+15th, the 14th in February, of 2019) as a day of the year, January first.
+declinacionTipicasDeCadaMes: the solar declination on those days, rad
+(factorSolarCalculado reads it at every call).)";
+
+constexpr const char kDocRIw[] = R"(Inside surface resistance in winter conditions (m2 K/W):
+
+  1/(0.359073 ln U + 6.949915)   for U < 5.85
+  1/(1.788041 U - 2.886625)      otherwise
+
+Arguments:
+  U  thermal transmittance of the window, W/(m2 K) (by position)
+Returns: the resistance, m2 K/W (float).
+Raises: ValueError('math domain error') for U <= 0, ZeroDivisionError for a
+zero denominator, TypeError for a non-number.
+Reference: EnergyPlus Engineering Reference 9.1, simple window model.)";
+
+constexpr const char kDocROw[] = R"(Outside surface resistance in winter conditions (m2 K/W):
+
+  1/(0.025342 U + 29.163853)
+
+Arguments:
+  U  thermal transmittance of the window, W/(m2 K) (by position)
+Returns: the resistance, m2 K/W (float).
+Raises: ZeroDivisionError for a zero denominator, TypeError for a non-number.
+Reference: EnergyPlus Engineering Reference 9.1, simple window model.)";
+
+constexpr const char kDocRLw[] = R"(Resistance of the bare equivalent layer (m2 K/W), without its surface
+resistances:
+
+  1.0/U - rIw(U) - rOw(U)
+
+Arguments:
+  U  thermal transmittance of the window, W/(m2 K) (by position)
+Returns: the resistance, m2 K/W (float).
+Raises: ZeroDivisionError('float division by zero') for U = 0,
+ValueError('math domain error') for U < 0, TypeError for a non-number.
+Reference: EnergyPlus Engineering Reference 9.1, simple window model.)";
+
+constexpr const char kDocDetermineLayerThickness[] = R"(Thickness of the equivalent layer (m):
+
+  0.002                        when 1/rLw(U) > 7.0
+  0.05914 - 0.00714/rLw(U)     otherwise
+
+Arguments:
+  U  thermal transmittance of the window, W/(m2 K) (by position)
+Returns: the thickness, m (float).
+Raises: ZeroDivisionError when rLw(U) is 0 (or U is 0), ValueError for
+U < 0, TypeError for a non-number.
+Reference: EnergyPlus Engineering Reference 9.1, simple window model.)";
+
+constexpr const char kDocDetermineLayerThermalConductivity[] = R"(Thermal conductivity of the equivalent layer (W/(m K)):
+
+  determineLayerThickness(U) / rLw(U)
+
+Arguments:
+  U  thermal transmittance of the window, W/(m2 K) (by position)
+Returns: the conductivity, W/(m K) (float).
+Raises: as determineLayerThickness.
+Reference: EnergyPlus Engineering Reference 9.1, simple window model.)";
+
+constexpr const char kDocDetermineLayerSolarTransmittance[] = R"(Solar transmittance T_sol of the equivalent layer at normal incidence
+(fraction): the high-U correlation for U > 4.5, the low-U one for U < 3.4,
+and linear interpolation in U between them for 3.4 <= U <= 4.5.
+
+Arguments:
+  U     thermal transmittance of the window, W/(m2 K)
+  SHGC  solar heat gain coefficient of the window, fraction
+Returns: T_sol, a fraction (float).
+Raises: TypeError for a non-number.
+Reference: EnergyPlus Engineering Reference 9.1, simple window model.)";
+
+constexpr const char kDocRIs[] = R"(Inside surface resistance in summer conditions (m2 K/W), a cubic in
+SHGC - T_sol, with the U bands of determineLayerSolarTransmittance.
+
+Arguments:
+  U     thermal transmittance of the window, W/(m2 K)
+  SHGC  solar heat gain coefficient of the window, fraction
+Returns: the resistance, m2 K/W (float).
+Raises: ZeroDivisionError for a zero denominator, TypeError for a non-number.
+Reference: EnergyPlus Engineering Reference 9.1, simple window model.)";
+
+constexpr const char kDocROs[] = R"(Outside surface resistance in summer conditions (m2 K/W), linear in
+SHGC - T_sol, with the U bands of determineLayerSolarTransmittance.
+
+Arguments:
+  U     thermal transmittance of the window, W/(m2 K)
+  SHGC  solar heat gain coefficient of the window, fraction
+Returns: the resistance, m2 K/W (float).
+Raises: ZeroDivisionError for a zero denominator, TypeError for a non-number.
+Reference: EnergyPlus Engineering Reference 9.1, simple window model.)";
+
+constexpr const char kDocInwardFlowingFraction[] = R"(Fraction N of the absorbed solar heat that flows inwards:
+
+  N = (rOs + 0.5 rLw) / (rOs + rLw + rIs)
+
+Arguments:
+  U     thermal transmittance of the window, W/(m2 K)
+  SHGC  solar heat gain coefficient of the window, fraction
+Returns: N, a fraction (float).
+Raises: ZeroDivisionError('float division by zero') for U = 0,
+ValueError('math domain error') for U < 0, TypeError for a non-number.
+Reference: EnergyPlus Engineering Reference 9.1, simple window model.)";
+
+constexpr const char kDocSolarReflectances[] = R"(Solar reflectance R_sol of either face of the equivalent layer at normal
+incidence (fraction):
+
+  R_sol = 1 - T_sol - (SHGC - T_sol) / N
+
+Arguments:
+  U     thermal transmittance of the window, W/(m2 K)
+  SHGC  solar heat gain coefficient of the window, fraction
+Returns: R_sol, a fraction (float).
+Raises: as inwardFlowingFraction, and ZeroDivisionError when N is 0.
+Reference: EnergyPlus Engineering Reference 9.1, simple window model.)";
+
+constexpr const char kDocTransmisionNormalizada[] = R"(Angular modifier of the solar transmittance (fraction): the
+transmittance at an angle of incidence relative to normal incidence, a
+fourth-degree polynomial in the angle's cosine.  Curve J for U >= 4.54,
+curve C for U <= 3.41, linear in U between.
+
+Arguments:
+  U                 thermal transmittance of the window, W/(m2 K)
+  SHGC              solar heat gain coefficient, accepted and not used
+  anguloIncidencia  angle of incidence, rad
+Returns: the modifier, a fraction (float), or None when U is nan.
+Raises: TypeError for a non-number U or angle.
+Reference: EnergyPlus Engineering Reference 9.1, simple window model.)";
+
+constexpr const char kDocReflexionNormalizada[] = R"(Angular modifier of the solar reflectance (fraction): the reflectance
+at an angle of incidence relative to normal incidence, a fourth-degree
+polynomial in the angle's cosine.  Curve J for SHGC >= 0.35, curve C
+below.
+
+Arguments:
+  U                 thermal transmittance, accepted and not used
+  SHGC              solar heat gain coefficient of the window, fraction
+  anguloIncidencia  angle of incidence, rad
+Returns: the modifier, a fraction (float), or None when SHGC is nan.
+Raises: TypeError for a non-number SHGC or angle.
+Reference: EnergyPlus Engineering Reference 9.1, simple window model.)";
+
 }  // namespace
 
 QUIROVA_MODULE(vidrioSimplificado, m) {
   PyDateTime_IMPORT;
   if (!PyDateTimeAPI) throw nb::python_error();
-  nb::module_ np = nb::module_::import_("numpy");
-  m.doc() =
-      "Solar geometry, simplified-glazing equivalent layer (EnergyPlus 9.1 simple\n"
-      "window model, Eq. 7.135-7.147 and 7.150) and the monthly solar factor of a\n"
-      "window, for the transfer of windows to the ISO 52016 hourly method.\n\n"
-      "Angles are radians: latitude north positive; surface tilt 0 = horizontal,\n"
-      "pi/2 = vertical; surface azimuth 0 = south, in the sense of the hour angle;\n"
-      "hour angle 0 at solar noon, negative in the morning.  U in W/(m2 K); SHGC\n"
-      "(g) is the normal-incidence total solar energy transmittance, a fraction.\n\n"
-      "Arithmetic errors are the interpreter's own: ValueError('math domain error'),\n"
-      "ZeroDivisionError('float division by zero'), TypeError for a non-number.\n\n"
-      "diasCaracteristicosDeCadaMes: the characteristic day of each month (the\n"
-      "15th, the 14th in February, of 2019) as a day of the year, January first.\n"
-      "declinacionTipicasDeCadaMes: the solar declination on those days, rad\n"
-      "(factorSolarCalculado reads it at every call).";
+  nb::object np = qp::import_module("numpy");
+  m.doc() = kDocModulo;
 
   const double kLat40 = num::checked::radians(40.0);
   const double kLat45 = num::checked::radians(45.0);
@@ -238,34 +513,15 @@ QUIROVA_MODULE(vidrioSimplificado, m) {
   // ---- Solar geometry -------------------------------------------------------
   m.def("diaDelAnno", &dia_del_anno_gregoriano, nb::arg().none(),  // fecha, positional only
         nb::sig("def diaDelAnno(fecha: datetime.date, /) -> int"),
-        "Day of the year of a date: 1 for 1 January, 365 for 31 December (366 in a\n"
-        "leap year).\n\n"
-        "Arguments:\n"
-        "  fecha  the date, a datetime.date (by position)\n"
-        "Returns: the day of the year (int).\n"
-        "Raises: AttributeError when `fecha` is not a date.\n"
-        "Reference: the Gregorian calendar (datetime's ordinal day).");
+        kDocDiaDelAnno);
 
   m.def("anguloDeclinacion", &angulo_declinacion, nb::arg().none(),  // nDia, positional only
         nb::sig("def anguloDeclinacion(nDia: float, /) -> float"),
-        "Solar declination (rad) on a day of the year:\n\n"
-        "  declinacion = radians(-23.45) * cos(2*pi*(nDia + 10) / 365.0)\n\n"
-        "Arguments:\n"
-        "  nDia  day of the year, 1 = 1 January, integer or real (by position)\n"
-        "Returns: the declination, rad (float).\n"
-        "Raises: TypeError for a non-number, ValueError for an infinite day.\n"
-        "Reference: J. A. Duffie and W. A. Beckman, Solar Engineering of Thermal\n"
-        "Processes, section 1.6.");
+        kDocAnguloDeclinacion);
 
   def_salida_y_puesta(m, kLat40, kDec0);
 
-  m.def("anguloIncidenciaRadiacionSolar",
-        [](nb::handle latitud, nb::handle declinacion, nb::handle inclinacionSuperficie,
-           nb::handle acimuth, nb::handle anguloHorario) {
-          return num::anguloIncidenciaRadiacionSolar(math_arg(latitud), math_arg(declinacion),
-                                                     math_arg(inclinacionSuperficie),
-                                                     math_arg(acimuth), math_arg(anguloHorario));
-        },
+  m.def("anguloIncidenciaRadiacionSolar", &anguloIncidenciaRadiacionSolar,
         arg("latitud") = nb::float_(kLat45), arg("declinacion") = nb::float_(kDec20),
         arg("inclinacionSuperficie") = nb::float_(kBeta90), arg("acimuth") = nb::float_(kDec0),
         arg("anguloHorario") = nb::float_(kHora10),
@@ -275,134 +531,24 @@ QUIROVA_MODULE(vidrioSimplificado, m) {
                  ", acimuth: float = " + repr_of(kDec0) + ", anguloHorario: float = " +
                  repr_of(kHora10) + ") -> float")
                     .c_str()),
-        "Angle of incidence theta (rad, in [0, pi]) of beam radiation on a\n"
-        "surface:\n\n"
-        "  cos theta = sin(lat) sin(dec) cos(b) - cos(lat) sin(dec) sin(b) cos(az)\n"
-        "            + cos(lat) cos(dec) cos(w) cos(b)\n"
-        "            + sin(lat) cos(dec) cos(w) sin(b) cos(az)\n"
-        "            + cos(dec) sin(w) sin(b) sin(az)\n\n"
-        "An angle above pi/2 (sun behind the surface or below the horizon) is\n"
-        "returned as it is; a cosine that rounding carries beyond +-1 (sun on the\n"
-        "normal of the surface) counts as +-1.\n\n"
-        "Arguments:\n"
-        "  latitud                latitude lat, rad (default 45 deg)\n"
-        "  declinacion            solar declination dec, rad (default 20 deg)\n"
-        "  inclinacionSuperficie  tilt b of the surface, rad (default 90 deg)\n"
-        "  acimuth                azimuth az of the surface, rad, 0 = south (default 0)\n"
-        "  anguloHorario          hour angle w, rad (default 10 deg)\n"
-        "Returns: theta, rad (float).\n"
-        "Raises: ValueError('math domain error') for an infinite angle, TypeError\n"
-        "for a non-number.\n"
-        "Reference: J. A. Duffie and W. A. Beckman, Solar Engineering of Thermal\n"
-        "Processes, section 1.6.");
+        kDocAnguloIncidenciaRadiacionSolar);
 
   // ---- Equivalent layer -----------------------------------------------------
-  auto uno = [&](const char* nombre, double (*f)(double), const char* doc) {
-    m.def(nombre, [f](nb::handle U) { return f(math_arg(U)); },
-          nb::arg().none(),  // U, positional only
-          nb::sig((std::string("def ") + nombre + "(U: float, /) -> float").c_str()), doc);
-  };
-  uno("rIw", &num::rIw,
-      "Inside surface resistance in winter conditions (m2 K/W):\n\n"
-      "  1/(0.359073 ln U + 6.949915)   for U < 5.85\n"
-      "  1/(1.788041 U - 2.886625)      otherwise\n\n"
-      "Arguments:\n"
-      "  U  thermal transmittance of the window, W/(m2 K) (by position)\n"
-      "Returns: the resistance, m2 K/W (float).\n"
-      "Raises: ValueError('math domain error') for U <= 0, ZeroDivisionError for a\n"
-      "zero denominator, TypeError for a non-number.\n"
-      "Reference: EnergyPlus Engineering Reference 9.1, simple window model.");
-  uno("rOw", &num::rOw,
-      "Outside surface resistance in winter conditions (m2 K/W):\n\n"
-      "  1/(0.025342 U + 29.163853)\n\n"
-      "Arguments:\n"
-      "  U  thermal transmittance of the window, W/(m2 K) (by position)\n"
-      "Returns: the resistance, m2 K/W (float).\n"
-      "Raises: ZeroDivisionError for a zero denominator, TypeError for a non-number.\n"
-      "Reference: EnergyPlus Engineering Reference 9.1, simple window model.");
-  uno("rLw", &num::rLw,
-      "Resistance of the bare equivalent layer (m2 K/W), without its surface\n"
-      "resistances:\n\n"
-      "  1.0/U - rIw(U) - rOw(U)\n\n"
-      "Arguments:\n"
-      "  U  thermal transmittance of the window, W/(m2 K) (by position)\n"
-      "Returns: the resistance, m2 K/W (float).\n"
-      "Raises: ZeroDivisionError('float division by zero') for U = 0,\n"
-      "ValueError('math domain error') for U < 0, TypeError for a non-number.\n"
-      "Reference: EnergyPlus Engineering Reference 9.1, simple window model.");
-  uno("determineLayerThickness", &num::determineLayerThickness,
-      "Thickness of the equivalent layer (m):\n\n"
-      "  0.002                        when 1/rLw(U) > 7.0\n"
-      "  0.05914 - 0.00714/rLw(U)     otherwise\n\n"
-      "Arguments:\n"
-      "  U  thermal transmittance of the window, W/(m2 K) (by position)\n"
-      "Returns: the thickness, m (float).\n"
-      "Raises: ZeroDivisionError when rLw(U) is 0 (or U is 0), ValueError for\n"
-      "U < 0, TypeError for a non-number.\n"
-      "Reference: EnergyPlus Engineering Reference 9.1, simple window model.");
-  uno("determineLayerThermalConductivity", &num::determineLayerThermalConductivity,
-      "Thermal conductivity of the equivalent layer (W/(m K)):\n\n"
-      "  determineLayerThickness(U) / rLw(U)\n\n"
-      "Arguments:\n"
-      "  U  thermal transmittance of the window, W/(m2 K) (by position)\n"
-      "Returns: the conductivity, W/(m K) (float).\n"
-      "Raises: as determineLayerThickness.\n"
-      "Reference: EnergyPlus Engineering Reference 9.1, simple window model.");
+  def_de_u(m, "rIw", &num::rIw, kDocRIw);
+  def_de_u(m, "rOw", &num::rOw, kDocROw);
+  def_de_u(m, "rLw", &num::rLw, kDocRLw);
+  def_de_u(m, "determineLayerThickness", &num::determineLayerThickness,
+           kDocDetermineLayerThickness);
+  def_de_u(m, "determineLayerThermalConductivity", &num::determineLayerThermalConductivity,
+           kDocDetermineLayerThermalConductivity);
 
-  auto dos = [&](const char* nombre, double (*f)(double, double), const char* doc) {
-    m.def(nombre, [f](nb::handle U, nb::handle SHGC) { return f(math_arg(U), math_arg(SHGC)); },
-          arg("U"), arg("SHGC"),
-          nb::sig((std::string("def ") + nombre + "(U: float, SHGC: float) -> float").c_str()),
-          doc);
-  };
-  dos("determineLayerSolarTransmittance", &num::determineLayerSolarTransmittance,
-      "Solar transmittance T_sol of the equivalent layer at normal incidence\n"
-      "(fraction): the high-U correlation for U > 4.5, the low-U one for U < 3.4,\n"
-      "and linear interpolation in U between them for 3.4 <= U <= 4.5.\n\n"
-      "Arguments:\n"
-      "  U     thermal transmittance of the window, W/(m2 K)\n"
-      "  SHGC  solar heat gain coefficient of the window, fraction\n"
-      "Returns: T_sol, a fraction (float).\n"
-      "Raises: TypeError for a non-number.\n"
-      "Reference: EnergyPlus Engineering Reference 9.1, simple window model.");
-  dos("rIs", &num::rIs,
-      "Inside surface resistance in summer conditions (m2 K/W), a cubic in\n"
-      "SHGC - T_sol, with the U bands of determineLayerSolarTransmittance.\n\n"
-      "Arguments:\n"
-      "  U     thermal transmittance of the window, W/(m2 K)\n"
-      "  SHGC  solar heat gain coefficient of the window, fraction\n"
-      "Returns: the resistance, m2 K/W (float).\n"
-      "Raises: ZeroDivisionError for a zero denominator, TypeError for a non-number.\n"
-      "Reference: EnergyPlus Engineering Reference 9.1, simple window model.");
-  dos("rOs", &num::rOs,
-      "Outside surface resistance in summer conditions (m2 K/W), linear in\n"
-      "SHGC - T_sol, with the U bands of determineLayerSolarTransmittance.\n\n"
-      "Arguments:\n"
-      "  U     thermal transmittance of the window, W/(m2 K)\n"
-      "  SHGC  solar heat gain coefficient of the window, fraction\n"
-      "Returns: the resistance, m2 K/W (float).\n"
-      "Raises: ZeroDivisionError for a zero denominator, TypeError for a non-number.\n"
-      "Reference: EnergyPlus Engineering Reference 9.1, simple window model.");
-  dos("inwardFlowingFraction", &num::inwardFlowingFraction,
-      "Fraction N of the absorbed solar heat that flows inwards:\n\n"
-      "  N = (rOs + 0.5 rLw) / (rOs + rLw + rIs)\n\n"
-      "Arguments:\n"
-      "  U     thermal transmittance of the window, W/(m2 K)\n"
-      "  SHGC  solar heat gain coefficient of the window, fraction\n"
-      "Returns: N, a fraction (float).\n"
-      "Raises: ZeroDivisionError('float division by zero') for U = 0,\n"
-      "ValueError('math domain error') for U < 0, TypeError for a non-number.\n"
-      "Reference: EnergyPlus Engineering Reference 9.1, simple window model.");
-  dos("solarReflectances", &num::solarReflectances,
-      "Solar reflectance R_sol of either face of the equivalent layer at normal\n"
-      "incidence (fraction):\n\n"
-      "  R_sol = 1 - T_sol - (SHGC - T_sol) / N\n\n"
-      "Arguments:\n"
-      "  U     thermal transmittance of the window, W/(m2 K)\n"
-      "  SHGC  solar heat gain coefficient of the window, fraction\n"
-      "Returns: R_sol, a fraction (float).\n"
-      "Raises: as inwardFlowingFraction, and ZeroDivisionError when N is 0.\n"
-      "Reference: EnergyPlus Engineering Reference 9.1, simple window model.");
+  def_de_u_y_shgc(m, "determineLayerSolarTransmittance", &num::determineLayerSolarTransmittance,
+                  kDocDetermineLayerSolarTransmittance);
+  def_de_u_y_shgc(m, "rIs", &num::rIs, kDocRIs);
+  def_de_u_y_shgc(m, "rOs", &num::rOs, kDocROs);
+  def_de_u_y_shgc(m, "inwardFlowingFraction", &num::inwardFlowingFraction,
+                  kDocInwardFlowingFraction);
+  def_de_u_y_shgc(m, "solarReflectances", &num::solarReflectances, kDocSolarReflectances);
 
   m.def("transmisionNormalizada",
         [](nb::handle U, nb::handle /*SHGC*/, nb::handle anguloIncidencia) {
@@ -411,17 +557,7 @@ QUIROVA_MODULE(vidrioSimplificado, m) {
         arg("U"), arg("SHGC"), arg("anguloIncidencia"),
         nb::sig("def transmisionNormalizada(U: float, SHGC: float, anguloIncidencia: float) "
                 "-> float | None"),
-        "Angular modifier of the solar transmittance (fraction): the\n"
-        "transmittance at an angle of incidence relative to normal incidence, a\n"
-        "fourth-degree polynomial in the angle's cosine.  Curve J for U >= 4.54,\n"
-        "curve C for U <= 3.41, linear in U between.\n\n"
-        "Arguments:\n"
-        "  U                 thermal transmittance of the window, W/(m2 K)\n"
-        "  SHGC              solar heat gain coefficient, accepted and not used\n"
-        "  anguloIncidencia  angle of incidence, rad\n"
-        "Returns: the modifier, a fraction (float), or None when U is nan.\n"
-        "Raises: TypeError for a non-number U or angle.\n"
-        "Reference: EnergyPlus Engineering Reference 9.1, simple window model.");
+        kDocTransmisionNormalizada);
 
   m.def("reflexionNormalizada",
         [](nb::handle /*U*/, nb::handle SHGC, nb::handle anguloIncidencia) {
@@ -430,25 +566,10 @@ QUIROVA_MODULE(vidrioSimplificado, m) {
         arg("U"), arg("SHGC"), arg("anguloIncidencia"),
         nb::sig("def reflexionNormalizada(U: float, SHGC: float, anguloIncidencia: float) "
                 "-> float | None"),
-        "Angular modifier of the solar reflectance (fraction): the reflectance\n"
-        "at an angle of incidence relative to normal incidence, a fourth-degree\n"
-        "polynomial in the angle's cosine.  Curve J for SHGC >= 0.35, curve C\n"
-        "below.\n\n"
-        "Arguments:\n"
-        "  U                 thermal transmittance, accepted and not used\n"
-        "  SHGC              solar heat gain coefficient of the window, fraction\n"
-        "  anguloIncidencia  angle of incidence, rad\n"
-        "Returns: the modifier, a fraction (float), or None when SHGC is nan.\n"
-        "Raises: TypeError for a non-number SHGC or angle.\n"
-        "Reference: EnergyPlus Engineering Reference 9.1, simple window model.");
+        kDocReflexionNormalizada);
 
   // ---- Monthly solar factor ---------------------------------------------------
-  nb::list dias, declinaciones;
-  for (int mes = 1; mes <= 12; ++mes) {
-    const int dia = num::diaDelAnnoGregoriano(2019, mes, mes == 2 ? 14 : 15);
-    dias.append(nb::int_(dia));
-    declinaciones.append(nb::float_(num::anguloDeclinacion(dia)));
-  }
+  auto [dias, declinaciones] = dias_y_declinaciones_caracteristicos();
   m.attr("diasCaracteristicosDeCadaMes") = dias;
   m.attr(kDeclinaciones) = declinaciones;
 
@@ -468,27 +589,7 @@ QUIROVA_MODULE(vidrioSimplificado, m) {
                  repr_of(kDec0) + ", inclinacionSuperficie: float = " + repr_of(kBeta90) +
                  ", latitud: float = " + repr_of(kLat4041) + ") -> list[float]")
                     .c_str()),
-        "Monthly solar factor (fraction, January first) of a window.  For the\n"
-        "characteristic day of each month (declinacionTipicasDeCadaMes, read at\n"
-        "every call), at the instant whose hour angle equals the azimuth:\n\n"
-        "  g_month = min(g, T_sol*tau(theta) + N*max(0, 1 - T_sol*tau(theta)\n"
-        "                                             - R_sol*rho(theta)))\n\n"
-        "with tau and rho the angular modifiers and theta the angle of incidence.\n"
-        "A month in which the azimuth is not strictly between the sunrise and\n"
-        "sunset hour angles (a north facade) keeps g.\n\n"
-        "Arguments:\n"
-        "  U                      thermal transmittance of the window, W/(m2 K)\n"
-        "  g                      solar factor at normal incidence, fraction\n"
-        "  anguloOrientacion      azimuth of the surface, rad, 0 = south (default 0)\n"
-        "  inclinacionSuperficie  tilt of the surface, rad, pi/2 = vertical\n"
-        "                         (default pi/2)\n"
-        "  latitud                latitude, rad (default 40.41 deg)\n"
-        "Returns: twelve solar factors, fractions (list of float).\n"
-        "Raises: ValueError('math domain error') for a latitude with polar day or\n"
-        "night, ZeroDivisionError for U = 0, TypeError for a non-number or a nan U\n"
-        "or g, NameError if declinacionTipicasDeCadaMes has been deleted.\n"
-        "Reference: EnergyPlus Engineering Reference 9.1, simple window model, with\n"
-        "the solar geometry of Duffie and Beckman, section 1.6.");
+        kDocFactorSolarCalculado);
 
   m.def("npmap2d",
         [np](nb::handle fun, nb::handle x_spec, nb::handle y_spec, nb::handle doPrint,
@@ -500,18 +601,5 @@ QUIROVA_MODULE(vidrioSimplificado, m) {
         nb::sig("def npmap2d(fun: Callable, x_spec: Sequence, y_spec: Sequence, "
                 "doPrint: bool = False, puntoEvaluacion: object = None) "
                 "-> tuple[numpy.ndarray, numpy.ndarray, numpy.ndarray]"),
-        "Evaluates a function on a grid, for inspecting the correlations:\n\n"
-        "  Z[j][i] = fun(xs[i], ys[j])   or fun(xs[i], ys[j], puntoEvaluacion)\n"
-        "  xs = numpy.linspace(*x_spec), ys = numpy.linspace(*y_spec)\n\n"
-        "Points are visited row by row: for each y, every x in turn.\n\n"
-        "Arguments:\n"
-        "  fun              the function of two (or three) arguments\n"
-        "  x_spec           (start, stop[, number of points, 50 by default]) of x\n"
-        "  y_spec           the same for y\n"
-        "  doPrint          print [i, x, y, z] for each point (default False)\n"
-        "  puntoEvaluacion  third argument of fun when not None (default None)\n"
-        "Returns: (X, Y, Z), arrays of shape (len(ys), len(xs)) with\n"
-        "X, Y = numpy.meshgrid(xs, ys).\n"
-        "Raises: the errors of numpy.linspace or of fun.\n"
-        "Reference: numpy.linspace and numpy.meshgrid.");
+        kDocNpmap2d);
 }

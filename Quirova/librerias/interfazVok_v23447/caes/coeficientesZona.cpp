@@ -8,11 +8,10 @@
 namespace nb = nanobind;
 namespace qp = quirova::py;
 
-QUIROVA_MODULE(coeficientesZona, m) {
-  m.doc() =
-      "diccCoeficienteZonaClimatica: integer coefficient per HE1 climate zone\n"
-      "(A1..E4; no Canary 'c' zones, no alpha zones).";
+namespace {
 
+// {zone: coefficient} for the zones A1..E4.
+nb::dict dicc_coeficiente_zona_climatica() {
   static const char* const zonas = "ABCDE";
   static const int valores[5][4] = {
       {23, 24, 25, 26}, {30, 31, 32, 33}, {44, 45, 46, 46}, {60, 60, 61, 62}, {74, 74, 75, 76}};
@@ -24,7 +23,30 @@ QUIROVA_MODULE(coeficientesZona, m) {
       // code: plain text and int on both interpreters.
       qp::set_item(tabla, qp::plain_text(code), qp::int_value(valores[i][j]));
     }
-  m.attr("diccCoeficienteZonaClimatica") = tabla;
+  return tabla;
+}
+
+constexpr const char kDocModulo[] = R"(diccCoeficienteZonaClimatica: integer coefficient per HE1 climate zone
+(A1..E4; no Canary 'c' zones, no alpha zones).)";
+
+constexpr const char kDocCoeficienteGgradosHora[] = R"(Coefficient of the CAE rules for an HE1 climate zone (a whole number),
+looked up in diccCoeficienteZonaClimatica as it is at the call: exactly,
+case matters, no trimming.
+
+Arguments:
+  zonaClimaticaHE1  climate zone code such as 'C3' (default '')
+Returns: the coefficient (int).
+Raises: KeyError for a code not in the table (the empty text, Canary 'c'
+zones, alpha zones, lower case).
+Reference: the energy-savings-certificate (CAE) rules, coefficient per
+climate zone of the Spanish building code.)";
+
+}  // namespace
+
+QUIROVA_MODULE(coeficientesZona, m) {
+  m.doc() = kDocModulo;
+
+  m.attr("diccCoeficienteZonaClimatica") = dicc_coeficiente_zona_climatica();
 
   // The function keeps the module's namespace alive, as a Python function
   // keeps its globals: the host may hold it after the module is dropped.
@@ -37,14 +59,5 @@ QUIROVA_MODULE(coeficientesZona, m) {
       },
       nb::arg("zonaClimaticaHE1").none() = nb::str(""),
 
-      "Coefficient of the CAE rules for an HE1 climate zone (a whole number),\n"
-      "looked up in diccCoeficienteZonaClimatica as it is at the call: exactly,\n"
-      "case matters, no trimming.\n\n"
-      "Arguments:\n"
-      "  zonaClimaticaHE1  climate zone code such as 'C3' (default '')\n"
-      "Returns: the coefficient (int).\n"
-      "Raises: KeyError for a code not in the table (the empty text, Canary 'c'\n"
-      "zones, alpha zones, lower case).\n"
-      "Reference: the energy-savings-certificate (CAE) rules, coefficient per\n"
-      "climate zone of the Spanish building code.");
+      kDocCoeficienteGgradosHora);
 }
