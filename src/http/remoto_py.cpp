@@ -30,7 +30,7 @@ nb::str format_url(const char* pattern, std::initializer_list<nb::handle> args) 
 nb::bytes get_body(nb::handle url) { return urlopen_read(url_text(url), url); }
 
 nb::object json_or_empty_list(nb::handle body) {
-  nb::object loads = qp::attr(nb::module_::import_("json"), "loads");
+  nb::object loads = qp::from_import("json", "loads");
   try {
     return qp::call(loads, {body});
   } catch (nb::python_error& e) {
@@ -75,7 +75,7 @@ nb::object check_addon_version(nb::handle versionActual, nb::handle nombreComple
   nb::str url = format_url("http://%s/controlUsoComplemento/comprobarVersion/%s/%s",
                            {server, nombreComplemento, versionActual});
   try {
-    nb::object reply = qp::call(qp::attr(nb::module_::import_("json"), "loads"), {get_body(url)});
+    nb::object reply = qp::call(qp::from_import("json", "loads"), {get_body(url)});
     nb::object es = qp::item(reply, qp::text("esVersionActual"));
     nb::object direccion = qp::item(reply, qp::text("urlVersionActual"));
     return nb::make_tuple(es, direccion);
@@ -83,7 +83,7 @@ nb::object check_addon_version(nb::handle versionActual, nb::handle nombreComple
     if (!absorbable()) throw;
     nb::object exc = qp::caught_exception(__FILE__, "comprobarVersionActualComplemento", __LINE__);
     qp::HandledException active(exc);
-    qp::call(qp::attr(nb::module_::import_("logging"), "warning"), {qp::text("Exception")},
+    qp::call(qp::from_import("logging", "warning"), {qp::text("Exception")},
              {{"exc_info", Py_True}});
     return nb::make_tuple(true, nb::str(""));
   }

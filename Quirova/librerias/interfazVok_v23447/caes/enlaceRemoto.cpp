@@ -181,7 +181,7 @@ qh::Response envia(qh::Request req) {
 nb::object texto_respuesta(const qh::Response& r) {
   nb::bytes cuerpo(r.body.data(), r.body.size());
   // The charset parameter, read by the interpreter's own header parser.
-  nb::object cabecera = qp::call(qp::attr(nb::module_::import_("email.message"), "Message"));
+  nb::object cabecera = qp::call(qp::from_import("email.message", "Message"));
   const std::string tipo = r.header("content-type");
   nb::object valor = nb::steal(PyUnicode_DecodeLatin1(tipo.data(), (Py_ssize_t)tipo.size(), nullptr));
   if (!valor.ptr()) throw nb::python_error();
@@ -189,7 +189,7 @@ nb::object texto_respuesta(const qh::Response& r) {
   nb::object codificacion = qp::call_method(cabecera, "get_content_charset");
   if (!codificacion.is_none()) {
     try {
-      qp::call(qp::attr(nb::module_::import_("codecs"), "lookup"), {codificacion});
+      qp::call(qp::from_import("codecs", "lookup"), {codificacion});
     } catch (nb::python_error& e) {
       if (!e.matches(PyExc_LookupError)) throw;
       codificacion = nb::none();  // an unknown charset counts as none
@@ -197,7 +197,7 @@ nb::object texto_respuesta(const qh::Response& r) {
   }
 #if PY_MAJOR_VERSION >= 3
   if (codificacion.is_none())
-    codificacion = qp::call(qp::attr(nb::module_::import_("json"), "detect_encoding"), {cuerpo});
+    codificacion = qp::call(qp::from_import("json", "detect_encoding"), {cuerpo});
 #else
   if (codificacion.is_none())
     codificacion = qp::plain_text(json_detect_encoding(r.body.data(), r.body.size()));
@@ -206,7 +206,7 @@ nb::object texto_respuesta(const qh::Response& r) {
 }
 
 nb::object json_loads(nb::handle texto) {
-  return qp::call(qp::attr(nb::module_::import_("json"), "loads"), {texto});
+  return qp::call(qp::from_import("json", "loads"), {texto});
 }
 
 // ---------------------------------------------------------------------------
@@ -453,7 +453,7 @@ nb::object envia_formulario(nb::handle dicc, nb::handle direccionUrl, nb::handle
     // would take a number as one and close it afterwards.
     nb::object ruta = quirova::datos::file_path(file, "file");
     nb::object datos = quirova::datos::read_file(ruta, "file");
-    nb::object os = nb::module_::import_("os");
+    nb::object os = qp::import_module("os");
     nb::object base = qp::call_method(qp::attr(os, "path"), "basename", {ruta});
 #if PY_MAJOR_VERSION >= 3
     nb::object nombre = qp::call_method(os, "fsdecode", {base});
@@ -489,7 +489,7 @@ nb::object texto_fallo(nb::handle error) {
 
 // Shows the failure to the user: a modal error dialog with no parent.
 void informa(nb::handle texto) {
-  nb::object wx = nb::module_::import_("wx");
+  nb::object wx = qp::import_module("wx");
   nb::object ok = qp::attr(wx, "OK");
   nb::object estilo = nb::steal(PyNumber_Or(ok.ptr(), qp::attr(wx, "ICON_ERROR").ptr()));
   if (!estilo.ptr()) throw nb::python_error();

@@ -154,7 +154,7 @@ Reference: the host's table-backed model layer.)";
 
 void guarda_informacion(nb::handle directorioComplemento, nb::handle nombreJson,
                         nb::handle datosJson) {
-  nb::object os = nb::module_::import_("os");
+  nb::object os = qp::import_module("os");
   nb::object carpeta =
       qd::file_path(qp::path_join({directorioComplemento, qp::text("bd")}), "the data folder");
   if (!qp::truth(qp::call_method(qp::attr(os, "path"), "exists", {carpeta}))) {
@@ -175,8 +175,7 @@ void guarda_informacion(nb::handle directorioComplemento, nb::handle nombreJson,
   }
   nb::object destino = data_file(directorioComplemento, nombreJson);
   // Serialise first: a value that cannot be pickled leaves no trace.
-  nb::object pickled =
-      qp::call_method(nb::module_::import_("pickle"), "dumps", {datosJson, nb::int_(0)});
+  nb::object pickled = qp::call(qp::from_import("pickle", "dumps"), {datosJson, nb::int_(0)});
   if (!PyBytes_Check(pickled.ptr())) {
     PyErr_Format(PyExc_TypeError, "pickle.dumps() must return bytes, not %.200s",
                  Py_TYPE(pickled.ptr())->tp_name);
@@ -363,7 +362,7 @@ ruta, rutaBaseDatos: the element database file, <documents folder>/bbdd.dat.)";
 QUIROVA_MODULE(almacenElementos, m) {
   m.doc() = kDocModulo;
 
-  nb::object finder = qp::attr(nb::module_::import_("directorios"), "BuscaDirectorios");
+  nb::object finder = qp::attr(qp::import_module("directorios"), "BuscaDirectorios");
   nb::object directorioBD = finder().attr("DirectorioDoc");
   nb::object directorioBBDD = finder().attr("DirectorioDoc");
   m.attr("DirectorioBD") = directorioBD;
