@@ -12,6 +12,7 @@
 #include "pyutil/enlace.h"
 
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -299,17 +300,35 @@ nb::dict sin_conexion() {
   return d;
 }
 
+// An account-service request to `ruta`, its URL written first (it comes
+// from the settings, not a secret).
+qh::Request peticion_cuentas(const Modulo& mod, qp::Literal ruta, qh::Method metodo) {
+  nb::object url = mod.url_cuentas(ruta);
+  escribe(url, {});
+  qh::Request req;
+  req.method = metodo;
+  req.url = qh::url_text(url);
+  return req;
+}
+
+// Sends an account-service request: no reply when the service cannot be
+// reached (the caller answers sin_conexion()), the interpreter's exception
+// for any other transfer error.
+std::optional<qh::Response> envia_a_cuentas(const qh::Request& req) {
+  try {
+    return envia(req);
+  } catch (const qh::Error& e) {
+    if (!inalcanzable(e)) lanza(e);
+  }
+  return std::nullopt;
+}
+
 // ---------------------------------------------------------------------------
 // The five functions
 
 nb::object get_token(const Modulo& mod, nb::handle user, nb::handle password) {
   const std::vector<nb::object> secretos = mod.secretos({password});
-  nb::object url = mod.url_cuentas("o/token/");
-  escribe(url, {});  // the URL comes from the settings, not a secret
-
-  qh::Request req;
-  req.method = qh::Method::post;
-  req.url = qh::url_text(url);
+  qh::Request req = peticion_cuentas(mod, "o/token/", qh::Method::post);
   // In this order on both interpreters (a CPython 2 dict has none).
   const nb::object grant = qp::text("password");
   const std::pair<const char*, nb::handle> campos[] = {
@@ -320,14 +339,9 @@ nb::object get_token(const Modulo& mod, nb::handle user, nb::handle password) {
   req.form = campos_formulario(pares);
   req.headers = {{"content-type", "application/x-www-form-urlencoded"},
                  {"cache-control", "no-cache"}};
-  qh::Response r;
-  try {
-    r = envia(req);
-  } catch (const qh::Error& e) {
-    if (inalcanzable(e)) return sin_conexion();
-    lanza(e);
-  }
-  nb::object datos = json_loads(texto_respuesta(r));
+  const std::optional<qh::Response> r = envia_a_cuentas(req);
+  if (!r) return sin_conexion();
+  nb::object datos = json_loads(texto_respuesta(*r));
   if (contiene(datos, "access_token")) return qp::item(datos, qp::text("access_token"));
   // An OAuth2 error reply may come without a description (RFC 6749, 5.2):
   // then the error code stands in for it.
@@ -365,14 +379,9 @@ Reference: RFC 6749 (OAuth 2.0), sections 4.3 and 5.2; RFC 3986, 5.2.)";
 // A request to the account service whose raw reply and decoded object are
 // written; the decoded object is returned.
 nb::object consulta(const qh::Request& req, const std::vector<nb::object>& secretos) {
-  qh::Response r;
-  try {
-    r = envia(req);
-  } catch (const qh::Error& e) {
-    if (inalcanzable(e)) return sin_conexion();
-    lanza(e);
-  }
-  nb::object texto = texto_respuesta(r);
+  const std::optional<qh::Response> r = envia_a_cuentas(req);
+  if (!r) return sin_conexion();
+  nb::object texto = texto_respuesta(*r);
   escribe(texto, secretos);
   nb::object datos = json_loads(texto);
   escribe(datos, secretos);
@@ -381,11 +390,7 @@ nb::object consulta(const qh::Request& req, const std::vector<nb::object>& secre
 
 nb::object comprueba_token(const Modulo& mod, nb::handle token) {
   const std::vector<nb::object> secretos = mod.secretos({token});
-  nb::object url = mod.url_cuentas("o/introspect/");
-  escribe(url, {});  // the URL comes from the settings, not a secret
-  qh::Request req;
-  req.method = qh::Method::post;
-  req.url = qh::url_text(url);
+  qh::Request req = peticion_cuentas(mod, "o/introspect/", qh::Method::post);
   nb::dict form;
   qp::set_item(form, qp::text("token"), token);
   req.form = campos_formulario(form);
@@ -417,11 +422,7 @@ Reference: RFC 7662 (OAuth 2.0 Token Introspection), section 2.)";
 
 nb::object get_user_info(const Modulo& mod, nb::handle token) {
   const std::vector<nb::object> secretos = mod.secretos({token});
-  nb::object url = mod.url_cuentas("profile");
-  escribe(url, {});  // the URL comes from the settings, not a secret
-  qh::Request req;
-  req.method = qh::Method::get;
-  req.url = qh::url_text(url);
+  qh::Request req = peticion_cuentas(mod, "profile", qh::Method::get);
   req.headers = {{"Authorization", parte_cabecera(portador(token), "value")}};
   return consulta(req, secretos);
 }
