@@ -5,10 +5,15 @@
 #include "http/remoto_py.h"
 #include "pyutil/module.h"
 
+namespace {
+
+constexpr const char kDocModulo[] = R"(Version check of the add-on against the version service
+(comprobarVersionActualComplemento).  One blocking GET per call, no time
+limit; every failure counts as 'current'.)";
+
+}  // namespace
+
 QUIROVA_MODULE(enlaceRemoto, m) {
-  m.doc() =
-      "Version check of the add-on against the version service\n"
-      "(comprobarVersionActualComplemento).  One blocking GET per call, no time\n"
-      "limit; every failure counts as 'current'.";
+  m.doc() = kDocModulo;
   quirova::http::registra_comprobar_version_actual(m);
 }

@@ -144,8 +144,7 @@ std::string base_name(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-Response perform(const Request& req) {
-  global_init();
+void check_request(const Request& req) {
   if (req.method == Method::get && (!req.form.empty() || !req.files.empty() || !req.raw_body.empty()))
     throw Error(Error::Kind::bad_request, 0, "a GET request carries no body");
   for (const Field& f : req.headers) {
@@ -178,75 +177,81 @@ Response perform(const Request& req) {
   for (const unsigned char c : req.url)
     if (c <= 0x20 || c == 0x7f) fail(CURLE_URL_MALFORMAT, nullptr);
 #endif
+}
 
-  Easy e;
-  if (!e.h) throw Error(Error::Kind::other, CURLE_FAILED_INIT, "curl_easy_init failed");
-  char errbuf[CURL_ERROR_SIZE];
-  errbuf[0] = '\0';
-  Response r;
+namespace {
 
-  check(curl_easy_setopt(e.h, CURLOPT_ERRORBUFFER, errbuf));
-  check(curl_easy_setopt(e.h, CURLOPT_NOSIGNAL, 1L));
-  check(curl_easy_setopt(e.h, CURLOPT_URL, req.url.c_str()));
+// Options of every transfer: the URL, its protocols, HTTP/1.1, no time
+// limit, the redirects the request allows.
+void set_common_options(CURL* h, const Request& req, char* errbuf) {
+  check(curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errbuf));
+  check(curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L));
+  check(curl_easy_setopt(h, CURLOPT_URL, req.url.c_str()));
 #if LIBCURL_VERSION_NUM >= 0x075500  // 7.85: protocols by name, the bit masks deprecated
-  check(curl_easy_setopt(e.h, CURLOPT_PROTOCOLS_STR, "http,https"));
-  check(curl_easy_setopt(e.h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https"));
+  check(curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https"));
+  check(curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https"));
 #else
-  check(curl_easy_setopt(e.h, CURLOPT_PROTOCOLS, static_cast<long>(CURLPROTO_HTTP | CURLPROTO_HTTPS)));
-  check(curl_easy_setopt(e.h, CURLOPT_REDIR_PROTOCOLS, static_cast<long>(CURLPROTO_HTTP | CURLPROTO_HTTPS)));
+  check(curl_easy_setopt(h, CURLOPT_PROTOCOLS, static_cast<long>(CURLPROTO_HTTP | CURLPROTO_HTTPS)));
+  check(curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS, static_cast<long>(CURLPROTO_HTTP | CURLPROTO_HTTPS)));
 #endif
-  check(curl_easy_setopt(e.h, CURLOPT_HTTP_VERSION, (long)CURL_HTTP_VERSION_1_1));
+  check(curl_easy_setopt(h, CURLOPT_HTTP_VERSION, (long)CURL_HTTP_VERSION_1_1));
   // No time limit: libcurl's only default limit is on connecting; lift it
   // as far as it goes, the operating system's own limit still applies.
-  check(curl_easy_setopt(e.h, CURLOPT_CONNECTTIMEOUT_MS, (long)INT_MAX));
-  check(curl_easy_setopt(e.h, CURLOPT_TIMEOUT, 0L));
-  check(curl_easy_setopt(e.h, CURLOPT_FOLLOWLOCATION, req.max_redirects > 0 ? 1L : 0L));
-  check(curl_easy_setopt(e.h, CURLOPT_MAXREDIRS, req.max_redirects));
-  check(curl_easy_setopt(e.h, CURLOPT_SSL_VERIFYPEER, 1L));
-  check(curl_easy_setopt(e.h, CURLOPT_SSL_VERIFYHOST, 2L));
+  check(curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, (long)INT_MAX));
+  check(curl_easy_setopt(h, CURLOPT_TIMEOUT, 0L));
+  check(curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, req.max_redirects > 0 ? 1L : 0L));
+  check(curl_easy_setopt(h, CURLOPT_MAXREDIRS, req.max_redirects));
+}
+
+// Route and trust: the peer's certificate and name always verified, the CA
+// bundle and folder of the request (also for an https:// proxy), the proxy
+// of the request and its Basic credentials.  HTTPS through an HTTP proxy
+// goes in a CONNECT tunnel, libcurl's default.
+void set_route_and_trust(CURL* h, const Request& req) {
+  check(curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L));
+  check(curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L));
   // Trust and route exactly as the request says: an explicit NULL or ""
   // keeps libcurl from its built-in CA paths and from the proxy variables
   // of the environment.
   auto opt_text = [](const std::string& s) { return s.empty() ? nullptr : s.c_str(); };
-  check(curl_easy_setopt(e.h, CURLOPT_CAINFO, opt_text(req.ca_file)));
-  check(curl_easy_setopt(e.h, CURLOPT_CAPATH, opt_text(req.ca_path)));
-  check(curl_easy_setopt(e.h, CURLOPT_PROXY, req.proxy.c_str()));
+  check(curl_easy_setopt(h, CURLOPT_CAINFO, opt_text(req.ca_file)));
+  check(curl_easy_setopt(h, CURLOPT_CAPATH, opt_text(req.ca_path)));
+  check(curl_easy_setopt(h, CURLOPT_PROXY, req.proxy.c_str()));
   if (!req.proxy.empty()) {
-    check(curl_easy_setopt(e.h, CURLOPT_NOPROXY, ""));
-    check(curl_easy_setopt(e.h, CURLOPT_PROXY_CAINFO, opt_text(req.ca_file)));
-    check(curl_easy_setopt(e.h, CURLOPT_PROXY_CAPATH, opt_text(req.ca_path)));
+    check(curl_easy_setopt(h, CURLOPT_NOPROXY, ""));
+    check(curl_easy_setopt(h, CURLOPT_PROXY_CAINFO, opt_text(req.ca_file)));
+    check(curl_easy_setopt(h, CURLOPT_PROXY_CAPATH, opt_text(req.ca_path)));
     if (!req.proxy_user.empty()) {
-      check(curl_easy_setopt(e.h, CURLOPT_PROXYUSERNAME, req.proxy_user.c_str()));
-      check(curl_easy_setopt(e.h, CURLOPT_PROXYPASSWORD, req.proxy_password.c_str()));
-      check(curl_easy_setopt(e.h, CURLOPT_PROXYAUTH, (long)CURLAUTH_BASIC));
+      check(curl_easy_setopt(h, CURLOPT_PROXYUSERNAME, req.proxy_user.c_str()));
+      check(curl_easy_setopt(h, CURLOPT_PROXYPASSWORD, req.proxy_password.c_str()));
+      check(curl_easy_setopt(h, CURLOPT_PROXYAUTH, (long)CURLAUTH_BASIC));
     }
   }
-  // Without it libcurl neither asks for nor decodes any coding.
-  if (!req.accept_encoding.empty())
-    check(curl_easy_setopt(e.h, CURLOPT_ACCEPT_ENCODING, req.accept_encoding.c_str()));
-  if (!req.user_agent.empty()) check(curl_easy_setopt(e.h, CURLOPT_USERAGENT, req.user_agent.c_str()));
+}
 
+void add_header_line(Easy& e, const char* line) {
+  curl_slist* next = curl_slist_append(e.headers, line);
+  if (!next) throw Error(Error::Kind::other, CURLE_OUT_OF_MEMORY, "out of memory");
+  e.headers = next;
+}
+
+// The request's headers, in order, and its body (none, form, multipart or
+// raw) with the headers libcurl would otherwise add or leave out.
+void set_headers_and_body(Easy& e, const Request& req) {
   bool has_content_type = false, has_expect = false;
   for (const Field& f : req.headers) {
     has_content_type = has_content_type || iequals(f.first, "content-type");
     has_expect = has_expect || iequals(f.first, "expect");
     // "Name:" would remove the header; "Name;" sends it with an empty value.
     const std::string line = f.second.empty() ? f.first + ";" : f.first + ": " + f.second;
-    curl_slist* next = curl_slist_append(e.headers, line.c_str());
-    if (!next) throw Error(Error::Kind::other, CURLE_OUT_OF_MEMORY, "out of memory");
-    e.headers = next;
+    add_header_line(e, line.c_str());
   }
-  auto add_header = [&](const char* line) {
-    curl_slist* next = curl_slist_append(e.headers, line);
-    if (!next) throw Error(Error::Kind::other, CURLE_OUT_OF_MEMORY, "out of memory");
-    e.headers = next;
-  };
 
   if (req.method == Method::get) {
     check(curl_easy_setopt(e.h, CURLOPT_HTTPGET, 1L));
   } else if (!req.files.empty()) {
     // Bodies go out at once, without waiting for "100 Continue".
-    if (!has_expect) add_header("Expect:");
+    if (!has_expect) add_header_line(e, "Expect:");
     e.mime = curl_mime_init(e.h);
     auto add_part = [&](const std::string& name, const std::string* filename, const std::string& data,
                         const std::string& type) {
@@ -263,16 +268,34 @@ Response perform(const Request& req) {
                f.content_type.empty() ? std::string("application/octet-stream") : f.content_type);
     check(curl_easy_setopt(e.h, CURLOPT_MIMEPOST, e.mime));
   } else {
-    if (!has_expect) add_header("Expect:");
+    if (!has_expect) add_header_line(e, "Expect:");
     const bool is_form = !req.form.empty() || req.raw_body.empty();
     const std::string body = req.form.empty() ? req.raw_body : form_encode(req.form);
     // libcurl labels a POST body as a form by default; a raw body goes
     // without a content type unless the caller names one.
-    if (!is_form && !has_content_type) add_header("Content-Type:");
+    if (!is_form && !has_content_type) add_header_line(e, "Content-Type:");
     check(curl_easy_setopt(e.h, CURLOPT_POSTFIELDSIZE_LARGE, (curl_off_t)body.size()));
     check(curl_easy_setopt(e.h, CURLOPT_COPYPOSTFIELDS, body.c_str()));
   }
   if (e.headers) check(curl_easy_setopt(e.h, CURLOPT_HTTPHEADER, e.headers));
+}
+
+// The transfer of a checked request on a libcurl easy handle of its own:
+// the reply's head and body as they arrive, then its status and final URL.
+Response transfer(const Request& req) {
+  Easy e;
+  if (!e.h) throw Error(Error::Kind::other, CURLE_FAILED_INIT, "curl_easy_init failed");
+  char errbuf[CURL_ERROR_SIZE];
+  errbuf[0] = '\0';
+  Response r;
+
+  set_common_options(e.h, req, errbuf);
+  set_route_and_trust(e.h, req);
+  // Without it libcurl neither asks for nor decodes any coding.
+  if (!req.accept_encoding.empty())
+    check(curl_easy_setopt(e.h, CURLOPT_ACCEPT_ENCODING, req.accept_encoding.c_str()));
+  if (!req.user_agent.empty()) check(curl_easy_setopt(e.h, CURLOPT_USERAGENT, req.user_agent.c_str()));
+  set_headers_and_body(e, req);
 
   check(curl_easy_setopt(e.h, CURLOPT_WRITEFUNCTION, on_body));
   check(curl_easy_setopt(e.h, CURLOPT_WRITEDATA, &r.body));
@@ -295,6 +318,14 @@ Response perform(const Request& req) {
   char* final_url = nullptr;
   if (curl_easy_getinfo(e.h, CURLINFO_EFFECTIVE_URL, &final_url) == CURLE_OK && final_url) r.url = final_url;
   return r;
+}
+
+}  // namespace
+
+Response perform(const Request& req) {
+  global_init();
+  check_request(req);
+  return transfer(req);
 }
 
 }  // namespace quirova::http

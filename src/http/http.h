@@ -133,6 +133,16 @@ class Error : public std::runtime_error {
 // Runs the request to completion and returns the final reply; throws Error.
 Response perform(const Request& req);
 
+// What perform() refuses before anything is sent, checked first by it:
+// throws Error (kind bad_request, code 0) for a GET with a body, a header
+// name that is empty or holds a colon, a space, a tab or a line break, a
+// header value holding a line break (CR, LF or NUL), a NUL in the URL or in
+// any other text setting, a URL that does not start with http:// or
+// https:// (in any case); before libcurl 7.88, also for a space or control
+// character in the URL (code CURLE_URL_MALFORMAT, as later releases refuse
+// it).  Pure: no I/O.
+void check_request(const Request& req);
+
 // Takes one line of a reply's head, as received from the peer (line end
 // included), into `r`: a status line ("HTTP/1.1 404 Not Found") starts a
 // new reply (headers and reason cleared, the reason set), a line starting

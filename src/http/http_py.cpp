@@ -385,7 +385,7 @@ nb::bytes urlopen_read(const std::string& url, nb::handle given) {
   if (r.status < 200 || r.status > 299) {
     nb::object http_error = qp::from_import(kErrors, "HTTPError");
     // The error's body stream is the interpreter's own (_io), whatever the host made of io.
-    nb::object body = qp::call(qp::attr(nb::module_::import_("_io"), "BytesIO"),
+    nb::object body = qp::call(qp::from_import("_io", "BytesIO"),
                                {nb::bytes(r.body.data(), r.body.size())});
 #if PY_MAJOR_VERSION >= 3
     nb::object reason = nb::steal(PyUnicode_DecodeLatin1(r.reason.data(), (Py_ssize_t)r.reason.size(), nullptr));

@@ -30,7 +30,7 @@ nb::str format_url(const char* pattern, std::initializer_list<nb::handle> args) 
 nb::bytes get_body(nb::handle url) { return urlopen_read(url_text(url), url); }
 
 nb::object json_or_empty_list(nb::handle body) {
-  nb::object loads = qp::attr(nb::module_::import_("json"), "loads");
+  nb::object loads = qp::from_import("json", "loads");
   try {
     return qp::call(loads, {body});
   } catch (nb::python_error& e) {
@@ -79,7 +79,7 @@ nb::object check_addon_version(nb::handle versionActual, nb::handle nombreComple
   nb::str url = format_url("http://%s/controlUsoComplemento/comprobarVersion/%s/%s",
                            {server, nombreComplemento, versionActual});
   try {
-    nb::object reply = qp::call(qp::attr(nb::module_::import_("json"), "loads"), {get_body(url)});
+    nb::object reply = qp::call(qp::from_import("json", "loads"), {get_body(url)});
     nb::object es = qp::item(reply, qp::text("esVersionActual"));
     nb::object direccion = qp::item(reply, qp::text("urlVersionActual"));
     return nb::make_tuple(es, direccion);
@@ -87,11 +87,33 @@ nb::object check_addon_version(nb::handle versionActual, nb::handle nombreComple
     if (!absorbable()) throw;
     nb::object exc = qp::caught_exception(__FILE__, "comprobarVersionActualComplemento", __LINE__);
     qp::HandledException active(exc);
-    qp::call(qp::attr(nb::module_::import_("logging"), "warning"), {qp::text("Exception")},
+    qp::call(qp::from_import("logging", "warning"), {qp::text("Exception")},
              {{"exc_info", Py_True}});
     return nb::make_tuple(true, nb::str(""));
   }
 }
+
+constexpr const char kDocComprobarVersionActualComplemento[] = R"(Asks the version service whether a component is at its current version;
+returns the pair (esVersionActual, urlVersionActual) of the reply.
+
+GET http://<server>/controlUsoComplemento/comprobarVersion/<nombreComplemento>/<versionActual>
+(arguments inserted verbatim, nothing escaped), decode the body as JSON and
+read its members "esVersionActual" and "urlVersionActual", returned
+unchanged (a JSON false stays False, a text "False" stays text).
+
+Arguments:
+  versionActual  version to check (text), default "".
+  nombreComplemento  component name (text), default "".
+  server  host name with optional port, no scheme (text), default "".
+Returns: tuple (is-current, download URL).  Any failure (server unreachable,
+HTTP error status, body not JSON, a member missing, a URL the URL opener
+refuses before connecting, such as a server with a nonnumeric port, which
+is then not sent) counts as current:
+(True, ""), after logging the warning "Exception" with the failure's
+traceback through the logging module.
+Raises: nothing for network or reply problems; TypeError for arguments whose
+text form cannot be taken.
+Reference: the version service's interface (controlUsoComplemento).)";
 
 }  // namespace
 
@@ -102,25 +124,7 @@ void registra_comprobar_version_actual(nb::module_& m) {
       nb::arg("server").none() = nb::str(""),
       nb::sig("def comprobarVersionActualComplemento(versionActual: str = '', "
               "nombreComplemento: str = '', server: str = '') -> tuple"),
-      "Asks the version service whether a component is at its current version;\n"
-      "returns the pair (esVersionActual, urlVersionActual) of the reply.\n\n"
-      "GET http://<server>/controlUsoComplemento/comprobarVersion/<nombreComplemento>/<versionActual>\n"
-      "(arguments inserted verbatim, nothing escaped), decode the body as JSON and\n"
-      "read its members \"esVersionActual\" and \"urlVersionActual\", returned\n"
-      "unchanged (a JSON false stays False, a text \"False\" stays text).\n\n"
-      "Arguments:\n"
-      "  versionActual  version to check (text), default \"\".\n"
-      "  nombreComplemento  component name (text), default \"\".\n"
-      "  server  host name with optional port, no scheme (text), default \"\".\n"
-      "Returns: tuple (is-current, download URL).  Any failure (server unreachable,\n"
-      "HTTP error status, body not JSON, a member missing, a URL the URL opener\n"
-      "refuses before connecting, such as a server with a nonnumeric port, which\n"
-      "is then not sent) counts as current:\n"
-      "(True, \"\"), after logging the warning \"Exception\" with the failure's\n"
-      "traceback through the logging module.\n"
-      "Raises: nothing for network or reply problems; TypeError for arguments whose\n"
-      "text form cannot be taken.\n"
-      "Reference: the version service's interface (controlUsoComplemento).");
+      kDocComprobarVersionActualComplemento);
 }
 
 }  // namespace quirova::http

@@ -375,6 +375,54 @@ TEST(HttpErrors, RequestsThatCannotBeSentAreRefusedBeforeSending) {
   EXPECT_TRUE(s.received().empty());
 }
 
+// The check alone, on every text setting: libcurl reads them as C text,
+// so a NUL would cut one short (a CA file, a proxy or its password other
+// than the one named) instead of refusing it; what can be sent as given is
+// let through.
+TEST(HttpErrors, CheckRefusesOnlyWhatCannotBeSentAsGiven) {
+  const std::string nul("a\0b", 3);
+  struct Case {
+    std::string name;
+    std::function<void(qh::Request&)> change;
+    bool refused;
+  };
+  const std::vector<Case> cases = {
+      {"plain GET", [](qh::Request&) {}, false},
+      {"scheme in capitals", [](qh::Request& r) { r.url = "HTTPS://example.org/"; }, false},
+      {"empty header value", [](qh::Request& r) { r.headers = {{"X-A", ""}}; }, false},
+      {"tab inside a header value", [](qh::Request& r) { r.headers = {{"X-A", "a\tb"}}; }, false},
+      {"POST with a raw body", [&](qh::Request& r) { r.method = qh::Method::post; r.raw_body = nul; }, false},
+      {"NUL in the URL", [&](qh::Request& r) { r.url += nul; }, true},
+      {"NUL in the proxy", [&](qh::Request& r) { r.proxy = "http://p" + nul; }, true},
+      {"NUL in the proxy user", [&](qh::Request& r) { r.proxy_user = nul; }, true},
+      {"NUL in the proxy password", [&](qh::Request& r) { r.proxy_password = nul; }, true},
+      {"NUL in the CA file", [&](qh::Request& r) { r.ca_file = "/etc/ssl/" + nul; }, true},
+      {"NUL in the CA folder", [&](qh::Request& r) { r.ca_path = nul; }, true},
+      {"NUL in the codings", [&](qh::Request& r) { r.accept_encoding = nul; }, true},
+      {"NUL in the User-Agent", [&](qh::Request& r) { r.user_agent = nul; }, true},
+      {"NUL in a header value", [&](qh::Request& r) { r.headers = {{"X-A", nul}}; }, true},
+      {"empty header name", [](qh::Request& r) { r.headers = {{"", "v"}}; }, true},
+      {"tab in a header name", [](qh::Request& r) { r.headers = {{"X\tA", "v"}}; }, true},
+      {"GET with a raw body", [](qh::Request& r) { r.raw_body = "x"; }, true},
+      {"GET with a file", [](qh::Request& r) { r.files = {{"f", "n", "d", ""}}; }, true},
+      {"scheme cut short", [](qh::Request& r) { r.url = "http:/127.0.0.1/"; }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    qh::Request req;
+    req.url = "http://127.0.0.1:9/";
+    c.change(req);
+    try {
+      qh::check_request(req);
+      EXPECT_FALSE(c.refused) << "not refused";
+    } catch (const qh::Error& e) {
+      EXPECT_TRUE(c.refused) << e.what();
+      EXPECT_EQ(e.kind, qh::Error::Kind::bad_request);
+      EXPECT_EQ(e.code, 0);
+    }
+  }
+}
+
 // The route is the request's alone: the proxy variables of the
 // environment, which libcurl would otherwise read, change nothing.
 TEST(HttpRoute, ProxyOnlyWhenTheRequestNamesOne) {

@@ -12,6 +12,7 @@
 #include "pyutil/binding.h"
 
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -181,7 +182,7 @@ qh::Response envia(qh::Request req) {
 nb::object texto_respuesta(const qh::Response& r) {
   nb::bytes cuerpo(r.body.data(), r.body.size());
   // The charset parameter, read by the interpreter's own header parser.
-  nb::object cabecera = qp::call(qp::attr(nb::module_::import_("email.message"), "Message"));
+  nb::object cabecera = qp::call(qp::from_import("email.message", "Message"));
   const std::string tipo = r.header("content-type");
   nb::object valor = nb::steal(PyUnicode_DecodeLatin1(tipo.data(), (Py_ssize_t)tipo.size(), nullptr));
   if (!valor.ptr()) throw nb::python_error();
@@ -189,7 +190,7 @@ nb::object texto_respuesta(const qh::Response& r) {
   nb::object codificacion = qp::call_method(cabecera, "get_content_charset");
   if (!codificacion.is_none()) {
     try {
-      qp::call(qp::attr(nb::module_::import_("codecs"), "lookup"), {codificacion});
+      qp::call(qp::from_import("codecs", "lookup"), {codificacion});
     } catch (nb::python_error& e) {
       if (!e.matches(PyExc_LookupError)) throw;
       codificacion = nb::none();  // an unknown charset counts as none
@@ -197,7 +198,7 @@ nb::object texto_respuesta(const qh::Response& r) {
   }
 #if PY_MAJOR_VERSION >= 3
   if (codificacion.is_none())
-    codificacion = qp::call(qp::attr(nb::module_::import_("json"), "detect_encoding"), {cuerpo});
+    codificacion = qp::call(qp::from_import("json", "detect_encoding"), {cuerpo});
 #else
   if (codificacion.is_none())
     codificacion = qp::plain_text(json_detect_encoding(r.body.data(), r.body.size()));
@@ -206,7 +207,7 @@ nb::object texto_respuesta(const qh::Response& r) {
 }
 
 nb::object json_loads(nb::handle texto) {
-  return qp::call(qp::attr(nb::module_::import_("json"), "loads"), {texto});
+  return qp::call(qp::from_import("json", "loads"), {texto});
 }
 
 // ---------------------------------------------------------------------------
@@ -299,17 +300,35 @@ nb::dict sin_conexion() {
   return d;
 }
 
+// An account-service request to `ruta`, its URL written first (it comes
+// from the settings, not a secret).
+qh::Request peticion_cuentas(const Modulo& mod, qp::Literal ruta, qh::Method metodo) {
+  nb::object url = mod.url_cuentas(ruta);
+  escribe(url, {});
+  qh::Request req;
+  req.method = metodo;
+  req.url = qh::url_text(url);
+  return req;
+}
+
+// Sends an account-service request: no reply when the service cannot be
+// reached (the caller answers sin_conexion()), the interpreter's exception
+// for any other transfer error.
+std::optional<qh::Response> envia_a_cuentas(const qh::Request& req) {
+  try {
+    return envia(req);
+  } catch (const qh::Error& e) {
+    if (!inalcanzable(e)) lanza(e);
+  }
+  return std::nullopt;
+}
+
 // ---------------------------------------------------------------------------
 // The five functions
 
 nb::object get_token(const Modulo& mod, nb::handle user, nb::handle password) {
   const std::vector<nb::object> secretos = mod.secretos({password});
-  nb::object url = mod.url_cuentas("o/token/");
-  escribe(url, {});  // the URL comes from the settings, not a secret
-
-  qh::Request req;
-  req.method = qh::Method::post;
-  req.url = qh::url_text(url);
+  qh::Request req = peticion_cuentas(mod, "o/token/", qh::Method::post);
   // In this order on both interpreters (a CPython 2 dict has none).
   const nb::object grant = qp::text("password");
   const std::pair<const char*, nb::handle> campos[] = {
@@ -320,14 +339,9 @@ nb::object get_token(const Modulo& mod, nb::handle user, nb::handle password) {
   req.form = campos_formulario(pares);
   req.headers = {{"content-type", "application/x-www-form-urlencoded"},
                  {"cache-control", "no-cache"}};
-  qh::Response r;
-  try {
-    r = envia(req);
-  } catch (const qh::Error& e) {
-    if (inalcanzable(e)) return sin_conexion();
-    lanza(e);
-  }
-  nb::object datos = json_loads(texto_respuesta(r));
+  const std::optional<qh::Response> r = envia_a_cuentas(req);
+  if (!r) return sin_conexion();
+  nb::object datos = json_loads(texto_respuesta(*r));
   if (contiene(datos, "access_token")) return qp::item(datos, qp::text("access_token"));
   // An OAuth2 error reply may come without a description (RFC 6749, 5.2):
   // then the error code stands in for it.
@@ -338,17 +352,36 @@ nb::object get_token(const Modulo& mod, nb::handle user, nb::handle password) {
   return datos;
 }
 
+constexpr const char kDocGetToken[] = R"(Logs `user` in on the account service (OAuth2 password grant) and
+returns the access token (str).
+
+POSTs to server + 'o/token/' (resolved as a relative reference, RFC 3986)
+the form client_id, client_secret, grant_type=password, username,
+password, in this order and form-encoded, with the headers content-type
+application/x-www-form-urlencoded and cache-control no-cache.  Writes the
+URL to sys.stdout; on a refusal also 'Error: ' and the reply's
+error_description, or its error code when it has none.  No time limit.
+
+Arguments:
+  user      user name (text), default ''.
+  password  the user's password (text), sent exactly as given, default ''.
+Returns: the reply's access_token; the decoded reply (dict) when it has
+none, whatever the HTTP status; {'error_description': 'Problema con la
+conexión con el servidor'} when the service cannot be reached (name
+resolution, refused or broken connection, failed TLS handshake).
+Raises: json.JSONDecodeError for a reply that is not JSON; KeyError for one
+with neither access_token nor error_description nor error; ValueError, with
+requests' text and nothing sent, for a URL requests refuses (server unset or
+without a scheme, no host as in 'http:///', a port that is no port, a
+scheme other than http or https) or a value that cannot be sent.
+Reference: RFC 6749 (OAuth 2.0), sections 4.3 and 5.2; RFC 3986, 5.2.)";
+
 // A request to the account service whose raw reply and decoded object are
 // written; the decoded object is returned.
 nb::object consulta(const qh::Request& req, const std::vector<nb::object>& secretos) {
-  qh::Response r;
-  try {
-    r = envia(req);
-  } catch (const qh::Error& e) {
-    if (inalcanzable(e)) return sin_conexion();
-    lanza(e);
-  }
-  nb::object texto = texto_respuesta(r);
+  const std::optional<qh::Response> r = envia_a_cuentas(req);
+  if (!r) return sin_conexion();
+  nb::object texto = texto_respuesta(*r);
   escribe(texto, secretos);
   nb::object datos = json_loads(texto);
   escribe(datos, secretos);
@@ -357,11 +390,7 @@ nb::object consulta(const qh::Request& req, const std::vector<nb::object>& secre
 
 nb::object comprueba_token(const Modulo& mod, nb::handle token) {
   const std::vector<nb::object> secretos = mod.secretos({token});
-  nb::object url = mod.url_cuentas("o/introspect/");
-  escribe(url, {});  // the URL comes from the settings, not a secret
-  qh::Request req;
-  req.method = qh::Method::post;
-  req.url = qh::url_text(url);
+  qh::Request req = peticion_cuentas(mod, "o/introspect/", qh::Method::post);
   nb::dict form;
   qp::set_item(form, qp::text("token"), token);
   req.form = campos_formulario(form);
@@ -370,16 +399,49 @@ nb::object comprueba_token(const Modulo& mod, nb::handle token) {
   return consulta(req, secretos);
 }
 
+constexpr const char kDocCompruebaToken[] = R"(Asks the account service about an access token (token introspection)
+and returns its decoded reply (dict), such as {'active': True, 'scope':
+..., 'username': ...} or {'active': False}.
+
+POSTs the form token=<token> to server + 'o/introspect/', authorised with
+'Bearer ' + tokenIntrospeccion (the add-on's own token, not the one under
+test).  Writes the URL, the raw reply and the decoded object to
+sys.stdout.  No time limit.
+
+Arguments:
+  token  the access token to check (text), default ''.
+Returns: the decoded reply whatever the HTTP status, or the
+connection-error dict {'error_description': 'Problema con la conexión con
+el servidor'} when the service cannot be reached.
+Raises: json.JSONDecodeError for a reply that is not JSON (the service
+answers 403 with no body when tokenIntrospeccion is refused); ValueError,
+with requests' text and nothing sent, for a URL requests refuses (no
+scheme, no host, a port that is no port, ...) or a value that cannot be
+sent.
+Reference: RFC 7662 (OAuth 2.0 Token Introspection), section 2.)";
+
 nb::object get_user_info(const Modulo& mod, nb::handle token) {
   const std::vector<nb::object> secretos = mod.secretos({token});
-  nb::object url = mod.url_cuentas("profile");
-  escribe(url, {});  // the URL comes from the settings, not a secret
-  qh::Request req;
-  req.method = qh::Method::get;
-  req.url = qh::url_text(url);
+  qh::Request req = peticion_cuentas(mod, "profile", qh::Method::get);
   req.headers = {{"Authorization", parte_cabecera(portador(token), "value")}};
   return consulta(req, secretos);
 }
+
+constexpr const char kDocGetUserInfo[] = R"(Returns the decoded profile (dict) of the user logged in with `token`.
+
+GETs server + 'profile' with the header Authorization 'Bearer ' + token.
+Writes the URL, the raw reply and the decoded object to sys.stdout.  No
+time limit.
+
+Arguments:
+  token  the user's access token (text), default ''.
+Returns: the decoded reply whatever the HTTP status, or the
+connection-error dict {'error_description': 'Problema con la conexión con
+el servidor'} when the service cannot be reached.
+Raises: json.JSONDecodeError for a reply that is not JSON; ValueError, with
+requests' text and nothing sent, for a URL requests refuses (no scheme, no
+host, a port that is no port, ...) or a token that cannot be sent.
+Reference: RFC 6750 (OAuth 2.0 Bearer Token Usage), section 2.1.)";
 
 // Steps 1 to 3 of conexion: the request and its decoded reply.
 nb::object envia_formulario(nb::handle dicc, nb::handle direccionUrl, nb::handle headers,
@@ -392,7 +454,7 @@ nb::object envia_formulario(nb::handle dicc, nb::handle direccionUrl, nb::handle
     // would take a number as one and close it afterwards.
     nb::object ruta = quirova::datos::file_path(file, "file");
     nb::object datos = quirova::datos::read_file(ruta, "file");
-    nb::object os = nb::module_::import_("os");
+    nb::object os = qp::import_module("os");
     nb::object base = qp::call_method(qp::attr(os, "path"), "basename", {ruta});
 #if PY_MAJOR_VERSION >= 3
     nb::object nombre = qp::call_method(os, "fsdecode", {base});
@@ -428,7 +490,7 @@ nb::object texto_fallo(nb::handle error) {
 
 // Shows the failure to the user: a modal error dialog with no parent.
 void informa(nb::handle texto) {
-  nb::object wx = nb::module_::import_("wx");
+  nb::object wx = qp::import_module("wx");
   nb::object ok = qp::attr(wx, "OK");
   nb::object estilo = nb::steal(PyNumber_Or(ok.ptr(), qp::attr(wx, "ICON_ERROR").ptr()));
   if (!estilo.ptr()) throw nb::python_error();
@@ -474,6 +536,29 @@ nb::object conexion(const Modulo& mod, nb::handle dicc, nb::handle direccionUrl,
   return nb::none();
 }
 
+constexpr const char kDocConexion[] = R"(POSTs a form to `direccionUrl` and returns the decoded JSON reply.
+
+Without a file the body is `dicc` form-encoded; with one it is
+multipart/form-data: one part per entry of `dicc`, then the part
+'upload_file' with the file's bytes under its base name.  No time limit.
+On any failure (no connection, TLS, a file that cannot be read, a reply
+that is not JSON, a URL requests refuses, which is then not sent, ...)
+writes the failure's text to sys.stdout, shows it
+in a modal wx.MessageDialog(None, text, 'Error', wx.OK | wx.ICON_ERROR)
+until the user closes it, and returns None.  Call it from the GUI thread.
+
+Arguments:
+  dicc          form fields (mapping), sent in their order, default {}.
+  direccionUrl  absolute http:// or https:// URL (text), default ''.
+  headers       extra headers (mapping of str or bytes), default {}.
+  file          path of the file to attach (str, bytes, os.PathLike);
+                None or '' for none, default None.
+Returns: the decoded reply whatever the HTTP status; None after a failure
+shown to the user.
+Raises: what showing the dialog raises (no wx.App, ...).
+Reference: RFC 7578 (multipart/form-data); WHATWG URL standard,
+application/x-www-form-urlencoded.)";
+
 nb::object post_creacion(const Modulo& mod, nb::handle dicc, nb::handle token, nb::handle file) {
   nb::object url = nb::steal(
       PyNumber_Add(mod.ajuste("serverCaes").ptr(), qp::text(kRutaCreacion).ptr()));
@@ -496,31 +581,54 @@ nb::object post_creacion(const Modulo& mod, nb::handle dicc, nb::handle token, n
   }
 }
 
+constexpr const char kDocPostCreacionActuacionCae[] = R"(Creates an action on the CAE management service from the form `dicc`,
+with an optional file, and returns the result of conexion.
+
+POSTs through conexion to serverCaes + 'creacionActuacionCaeDesdeVok/'
+(plain concatenation) with the header Authorization 'Bearer ' + token.
+With token None it first logs in as 'usuarioConsulta' with
+passwordConsulta (getToken) and uses whatever that returns; '' is a token
+like any other.
+
+Arguments:
+  dicc   form fields of the action (mapping), default {}.
+  token  the user's access token (text), default None: the service
+         account logs in.
+  file   path of a file to attach, default None.
+Returns: the decoded reply; None after a failure shown to the user;
+{'error': 'error'} when showing it failed.
+Raises: what the service-account login raises.
+Reference: RFC 6750 (OAuth 2.0 Bearer Token Usage), section 2.1.)";
+
+constexpr const char kDocModulo[] = R"(Client of the CAE (energy-savings certificate) platform.
+
+Account service (an OAuth2 server): getToken (password-grant login),
+compruebaToken (token introspection), getUserInfo (profile).
+Management service: postCreacionActuacionCae (an action created from the
+building, with an optional file), through conexion (form POST whose
+failures are shown to the user in an error dialog).
+
+Settings, module attributes read at every call (the host may replace
+them); their initial values come from the environment, "" when unset:
+  server              base URL of the account service, ending in '/'
+                      (QUIROVA_CAE_SERVER)
+  serverCaes          base URL of the management service, path '/gestion/'
+                      (QUIROVA_CAE_SERVER_CAES)
+  client_id           OAuth2 client identifier (QUIROVA_CAE_CLIENT_ID)
+  client_secret       OAuth2 client secret (QUIROVA_CAE_CLIENT_SECRET)
+  tokenIntrospeccion  bearer token of the introspection calls
+                      (QUIROVA_CAE_TOKEN_INTROSPECCION)
+  passwordConsulta    password of the service account 'usuarioConsulta'
+                      (QUIROVA_CAE_PASSWORD_CONSULTA)
+
+Diagnostic lines go to sys.stdout; tokens, the client secret and
+passwords are written as '********'.  No request has a time limit and
+no HTTP status is checked: any body is decoded as JSON.)";
+
 }  // namespace
 
 QUIROVA_MODULE(enlaceRemoto, m) {
-  m.doc() =
-      "Client of the CAE (energy-savings certificate) platform.\n\n"
-      "Account service (an OAuth2 server): getToken (password-grant login),\n"
-      "compruebaToken (token introspection), getUserInfo (profile).\n"
-      "Management service: postCreacionActuacionCae (an action created from the\n"
-      "building, with an optional file), through conexion (form POST whose\n"
-      "failures are shown to the user in an error dialog).\n\n"
-      "Settings, module attributes read at every call (the host may replace\n"
-      "them); their initial values come from the environment, \"\" when unset:\n"
-      "  server              base URL of the account service, ending in '/'\n"
-      "                      (QUIROVA_CAE_SERVER)\n"
-      "  serverCaes          base URL of the management service, path '/gestion/'\n"
-      "                      (QUIROVA_CAE_SERVER_CAES)\n"
-      "  client_id           OAuth2 client identifier (QUIROVA_CAE_CLIENT_ID)\n"
-      "  client_secret       OAuth2 client secret (QUIROVA_CAE_CLIENT_SECRET)\n"
-      "  tokenIntrospeccion  bearer token of the introspection calls\n"
-      "                      (QUIROVA_CAE_TOKEN_INTROSPECCION)\n"
-      "  passwordConsulta    password of the service account 'usuarioConsulta'\n"
-      "                      (QUIROVA_CAE_PASSWORD_CONSULTA)\n\n"
-      "Diagnostic lines go to sys.stdout; tokens, the client secret and\n"
-      "passwords are written as '********'.  No request has a time limit and\n"
-      "no HTTP status is checked: any body is decoded as JSON.";
+  m.doc() = kDocModulo;
 
   for (const auto& [nombre, variable] : kAjustes) {
     const char* valor = std::getenv(variable);
@@ -534,76 +642,21 @@ QUIROVA_MODULE(enlaceRemoto, m) {
       [mod](nb::handle user, nb::handle password) { return get_token(mod, user, password); },
       nb::arg("user").none() = "", nb::arg("password").none() = "",
       nb::sig("def getToken(user: str = '', password: str = '') -> str | dict"),
-      "Logs `user` in on the account service (OAuth2 password grant) and\n"
-      "returns the access token (str).\n"
-      "\n"
-      "POSTs to server + 'o/token/' (resolved as a relative reference, RFC 3986)\n"
-      "the form client_id, client_secret, grant_type=password, username,\n"
-      "password, in this order and form-encoded, with the headers content-type\n"
-      "application/x-www-form-urlencoded and cache-control no-cache.  Writes the\n"
-      "URL to sys.stdout; on a refusal also 'Error: ' and the reply's\n"
-      "error_description, or its error code when it has none.  No time limit.\n"
-      "\n"
-      "Arguments:\n"
-      "  user      user name (text), default ''.\n"
-      "  password  the user's password (text), sent exactly as given, default ''.\n"
-      "Returns: the reply's access_token; the decoded reply (dict) when it has\n"
-      "none, whatever the HTTP status; {'error_description': 'Problema con la\n"
-      "conexi\xc3\xb3n con el servidor'} when the service cannot be reached (name\n"
-      "resolution, refused or broken connection, failed TLS handshake).\n"
-      "Raises: json.JSONDecodeError for a reply that is not JSON; KeyError for one\n"
-      "with neither access_token nor error_description nor error; ValueError, with\n"
-      "requests' text and nothing sent, for a URL requests refuses (server unset or\n"
-      "without a scheme, no host as in 'http:///', a port that is no port, a\n"
-      "scheme other than http or https) or a value that cannot be sent.\n"
-      "Reference: RFC 6749 (OAuth 2.0), sections 4.3 and 5.2; RFC 3986, 5.2.");
+      kDocGetToken);
 
   m.def(
       "compruebaToken",
       [mod](nb::handle token) { return comprueba_token(mod, token); },
       nb::arg("token").none() = "",
       nb::sig("def compruebaToken(token: str = '') -> dict"),
-      "Asks the account service about an access token (token introspection)\n"
-      "and returns its decoded reply (dict), such as {'active': True, 'scope':\n"
-      "..., 'username': ...} or {'active': False}.\n"
-      "\n"
-      "POSTs the form token=<token> to server + 'o/introspect/', authorised with\n"
-      "'Bearer ' + tokenIntrospeccion (the add-on's own token, not the one under\n"
-      "test).  Writes the URL, the raw reply and the decoded object to\n"
-      "sys.stdout.  No time limit.\n"
-      "\n"
-      "Arguments:\n"
-      "  token  the access token to check (text), default ''.\n"
-      "Returns: the decoded reply whatever the HTTP status, or the\n"
-      "connection-error dict {'error_description': 'Problema con la conexi\xc3\xb3n con\n"
-      "el servidor'} when the service cannot be reached.\n"
-      "Raises: json.JSONDecodeError for a reply that is not JSON (the service\n"
-      "answers 403 with no body when tokenIntrospeccion is refused); ValueError,\n"
-      "with requests' text and nothing sent, for a URL requests refuses (no\n"
-      "scheme, no host, a port that is no port, ...) or a value that cannot be\n"
-      "sent.\n"
-      "Reference: RFC 7662 (OAuth 2.0 Token Introspection), section 2.");
+      kDocCompruebaToken);
 
   m.def(
       "getUserInfo",
       [mod](nb::handle token) { return get_user_info(mod, token); },
       nb::arg("token").none() = "",
       nb::sig("def getUserInfo(token: str = '') -> dict"),
-      "Returns the decoded profile (dict) of the user logged in with `token`.\n"
-      "\n"
-      "GETs server + 'profile' with the header Authorization 'Bearer ' + token.\n"
-      "Writes the URL, the raw reply and the decoded object to sys.stdout.  No\n"
-      "time limit.\n"
-      "\n"
-      "Arguments:\n"
-      "  token  the user's access token (text), default ''.\n"
-      "Returns: the decoded reply whatever the HTTP status, or the\n"
-      "connection-error dict {'error_description': 'Problema con la conexi\xc3\xb3n con\n"
-      "el servidor'} when the service cannot be reached.\n"
-      "Raises: json.JSONDecodeError for a reply that is not JSON; ValueError, with\n"
-      "requests' text and nothing sent, for a URL requests refuses (no scheme, no\n"
-      "host, a port that is no port, ...) or a token that cannot be sent.\n"
-      "Reference: RFC 6750 (OAuth 2.0 Bearer Token Usage), section 2.1.");
+      kDocGetUserInfo);
 
   m.def(
       "conexion",
@@ -614,28 +667,7 @@ QUIROVA_MODULE(enlaceRemoto, m) {
       nb::arg("headers").none() = nb::dict(), nb::arg("file").none() = nb::none(),
       nb::sig("def conexion(dicc: dict = {}, direccionUrl: str = '', headers: dict = {}, "
               "file: str | None = None) -> object | None"),
-      "POSTs a form to `direccionUrl` and returns the decoded JSON reply.\n"
-      "\n"
-      "Without a file the body is `dicc` form-encoded; with one it is\n"
-      "multipart/form-data: one part per entry of `dicc`, then the part\n"
-      "'upload_file' with the file's bytes under its base name.  No time limit.\n"
-      "On any failure (no connection, TLS, a file that cannot be read, a reply\n"
-      "that is not JSON, a URL requests refuses, which is then not sent, ...)\n"
-      "writes the failure's text to sys.stdout, shows it\n"
-      "in a modal wx.MessageDialog(None, text, 'Error', wx.OK | wx.ICON_ERROR)\n"
-      "until the user closes it, and returns None.  Call it from the GUI thread.\n"
-      "\n"
-      "Arguments:\n"
-      "  dicc          form fields (mapping), sent in their order, default {}.\n"
-      "  direccionUrl  absolute http:// or https:// URL (text), default ''.\n"
-      "  headers       extra headers (mapping of str or bytes), default {}.\n"
-      "  file          path of the file to attach (str, bytes, os.PathLike);\n"
-      "                None or '' for none, default None.\n"
-      "Returns: the decoded reply whatever the HTTP status; None after a failure\n"
-      "shown to the user.\n"
-      "Raises: what showing the dialog raises (no wx.App, ...).\n"
-      "Reference: RFC 7578 (multipart/form-data); WHATWG URL standard,\n"
-      "application/x-www-form-urlencoded.");
+      kDocConexion);
 
   m.def(
       "postCreacionActuacionCae",
@@ -646,22 +678,5 @@ QUIROVA_MODULE(enlaceRemoto, m) {
       nb::arg("file").none() = nb::none(),
       nb::sig("def postCreacionActuacionCae(dicc: dict = {}, token: str | None = None, "
               "file: str | None = None) -> object | None"),
-      "Creates an action on the CAE management service from the form `dicc`,\n"
-      "with an optional file, and returns the result of conexion.\n"
-      "\n"
-      "POSTs through conexion to serverCaes + 'creacionActuacionCaeDesdeVok/'\n"
-      "(plain concatenation) with the header Authorization 'Bearer ' + token.\n"
-      "With token None it first logs in as 'usuarioConsulta' with\n"
-      "passwordConsulta (getToken) and uses whatever that returns; '' is a token\n"
-      "like any other.\n"
-      "\n"
-      "Arguments:\n"
-      "  dicc   form fields of the action (mapping), default {}.\n"
-      "  token  the user's access token (text), default None: the service\n"
-      "         account logs in.\n"
-      "  file   path of a file to attach, default None.\n"
-      "Returns: the decoded reply; None after a failure shown to the user;\n"
-      "{'error': 'error'} when showing it failed.\n"
-      "Raises: what the service-account login raises.\n"
-      "Reference: RFC 6750 (OAuth 2.0 Bearer Token Usage), section 2.1.");
+      kDocPostCreacionActuacionCae);
 }

@@ -100,6 +100,24 @@ void elimina_elementos_de_grupo(const qp::ModuleGlobals& globales, nb::handle no
     qp::call_method(elemento, "borrarInstanciaEnTablaSqlite");
 }
 
+constexpr const char kDocEliminarTodosElementosDeGrupo[] = R"(Deletes every element of a group from the database file (the group
+itself is kept); returns None.
+
+Both classes are pointed at the module's database file `ruta` and their
+tables loaded when empty; the group is clasePadre.objects.get(nombre=...),
+and each instance of claseHija.objects.filter(grupo=<group>) is deleted
+with its borrarInstanciaEnTablaSqlite(), in the order the query gives.
+
+Arguments:
+  nombreGrupoAEliminar  name of the group (text), default "".
+  clasePadre  the host's model class of the groups, default None.
+  claseHija  the host's model class of the elements, default None.
+Returns: None.
+Raises: the model layer's error for a missing group (DoesNotExist), before
+anything is deleted; AttributeError for a class that is not a model
+class; the database's errors.
+Reference: the host's table-backed model layer.)";
+
 void elimina_elementos_con_palabra(const qp::ModuleGlobals& globales, nb::handle palabra,
                                    nb::handle clasePadre, nb::handle atributo) {
   // The empty word occurs in every text: it would delete the whole class.
@@ -115,9 +133,28 @@ void elimina_elementos_con_palabra(const qp::ModuleGlobals& globales, nb::handle
   }
 }
 
+constexpr const char kDocEliminarTodosElementosConPalabra[] = R"(Deletes from the database file every element whose text attribute
+contains a word; returns None.
+
+The class is pointed at the module's database file `ruta` and its table
+loaded when empty; each instance of clasePadre.objects.all() whose
+attribute `atributo` contains `palabra` (substring test, `palabra in
+value`) is deleted with its borrarInstanciaEnTablaSqlite().
+
+Arguments:
+  palabra  the word (text), default "".
+  clasePadre  the host's model class, default None.
+  atributo  name of the text attribute to search (text), default "".
+Returns: None.
+Raises: ValueError for an empty word (it occurs in every text and would delete
+every element); nothing is deleted.  AttributeError for an attribute
+the elements lack, TypeError for a value that is not text; the
+database's errors.
+Reference: the host's table-backed model layer.)";
+
 void guarda_informacion(nb::handle directorioComplemento, nb::handle nombreJson,
                         nb::handle datosJson) {
-  nb::object os = nb::module_::import_("os");
+  nb::object os = qp::import_module("os");
   nb::object carpeta =
       qd::file_path(qp::path_join({directorioComplemento, qp::text("bd")}), "the data folder");
   if (!qp::truth(qp::call_method(qp::attr(os, "path"), "exists", {carpeta}))) {
@@ -138,8 +175,7 @@ void guarda_informacion(nb::handle directorioComplemento, nb::handle nombreJson,
   }
   nb::object destino = archivo_datos(directorioComplemento, nombreJson);
   // Serialise first: a value that cannot be pickled leaves no trace.
-  nb::object pickled =
-      qp::call_method(nb::module_::import_("pickle"), "dumps", {datosJson, nb::int_(0)});
+  nb::object pickled = qp::call(qp::from_import("pickle", "dumps"), {datosJson, nb::int_(0)});
   if (!PyBytes_Check(pickled.ptr())) {
     PyErr_Format(PyExc_TypeError, "pickle.dumps() must return bytes, not %.200s",
                  Py_TYPE(pickled.ptr())->tp_name);
@@ -158,9 +194,52 @@ void guarda_informacion(nb::handle directorioComplemento, nb::handle nombreJson,
   }
 }
 
+constexpr const char kDocGuardaInformacionJsonDB[] = R"(Saves a value to the data file <directorioComplemento>/bd/<nombreJson>;
+returns None.
+
+The folder is created (with its parents) when missing.  The file holds
+the value pickled with protocol 0 (a text protocol; the name says JSON,
+the format is pickle).  The file is replaced atomically: the new content
+goes to a temporary file in the same folder, flushed to disk, then renamed
+over the old file, so a failure (a value that cannot be pickled, a full
+disk, a crash) leaves the previous file exactly as it was.
+
+Arguments:
+  directorioComplemento  the add-on's folder (path), default "".
+  nombreJson  file name inside its "bd" folder, default "".
+  datosJson  the value to store (plain data: it is read back by
+    extraeInformacionJsonDB), default [].
+Returns: None.
+Raises: OSError (with errno and path) when the folder cannot be created or the
+file cannot be written, EIO when a write makes no progress;
+pickle.PicklingError / TypeError / AttributeError for a value that cannot
+be pickled; TypeError when a path made is no path (never a descriptor).
+Reference: Python's pickle, protocol 0.)";
+
 nb::object extrae_informacion(nb::handle directorioComplemento, nb::handle nombreJson) {
   return qd::load_pickles(archivo_datos(directorioComplemento, nombreJson), 1, kPickleElementos)[0];
 }
+
+constexpr const char kDocExtraeInformacionJsonDB[] = R"(Reads the value stored in the data file <directorioComplemento>/bd/<nombreJson>.
+
+The file is a pickle written by guardaInformacionJsonDB or by the old
+add-on under Python 2, also in Windows text mode (CRLF line ends).  Python
+2 byte strings become text decoded as cp1252 (the host's code page; on
+CPython 2.7 they stay byte text, and CPython 3's text is unicode);
+pickled dates and times keep their exact value.  Only plain data is
+accepted: dict, list, tuple, set, text, bytes, numbers, booleans, None,
+dates and times, Decimal.
+
+Arguments:
+  directorioComplemento  the add-on's folder (path), default "".
+  nombreJson  file name inside its "bd" folder, default "".
+Returns: The stored value (the first one in the file).
+Raises: OSError (FileNotFoundError, ...; IOError on CPython 2.7) with errno
+and path when the file cannot be opened; pickle.UnpicklingError for a file that names any
+other class or function (nothing of it is run) or holds bad data;
+EOFError for an empty file; TypeError when the path made is no path (a
+number is never taken for a file descriptor).
+Reference: Python's pickle, protocol 0.)";
 
 void carga_elementos(const qp::ModuleGlobals& globales, nb::handle cls, nb::handle lista,
                      nb::handle kwargs) {
@@ -189,11 +268,56 @@ void carga_elementos(const qp::ModuleGlobals& globales, nb::handle cls, nb::hand
   qp::call_method(cls, "rellenarTablaSqlite");
 }
 
+constexpr const char kDocCargarElementosBD[] = R"(Loads element records into a model class and writes its table; returns
+None.
+
+The class is pointed at the module's database file `ruta`; its table is
+created when missing.  For each record, in order: a record with "fields"
+gets fields["id"] = record["pk"] (except for the classes Material,
+Compone, CerramientoBD and GrupoMaterial, whose fields are used as they
+come), its "imagen" reduced to the file name (the text after the last
+backslash or slash), the entries of `kwargs` copied over its fields, and
+cls(**fields) constructed; a record without "fields" is constructed as
+cls(**record).  The records are changed in place.  Last,
+cls.rellenarTablaSqlite() writes the table, also for an empty list.
+
+Arguments:
+  cls  the host's model class, default "".
+  lista  element records {"pk": ..., "fields": {...}} or plain field
+    dictionaries, default [].
+  kwargs  field values given to every record with "fields" (a plain
+    dictionary argument), default {}.
+Returns: None.
+Raises: KeyError for a record with "fields" but no "pk" (class not among the
+four): the records before it are constructed, the table is not
+written.  TypeError for an unknown field or a non-text field name, or an
+"imagen" whose rfind() gives no integer position; the database's errors.
+Reference: the host's table-backed model layer.)";
+
 bool comprueba_version_bd(nb::handle server, nb::handle url, nb::handle fabricante,
                           nb::handle versionActual) {
   return qh::is_current_or_unknown(
       qh::format_url("%s/%s/%s/%s", {server, url, fabricante, versionActual}));
 }
+
+constexpr const char kDocOnComprobarVersionBDActual[] = R"(Asks the element server whether the local element database is current
+(bool).
+
+GET <server>/<url>/<fabricante>/<versionActual> (each value's text form
+inserted verbatim) and compare the whole body with "True", exactly: a
+line break after it, or "true", means not current.
+
+Arguments:
+  server  base URL with scheme (text), default "".
+  url  service path (text), default "".
+  fabricante  manufacturer (text), default "".
+  versionActual  the local database version (text), default "".
+Returns: True when the body is exactly "True", False for any other body, and
+True when the request fails in any way (server unreachable, HTTP error
+status, a URL the URL opener refuses): the local database is then taken as
+current.
+Raises: nothing for network or reply problems.
+Reference: the element server's interface.)";
 
 nb::object descarga_datos(nb::handle server, nb::handle fabricante, nb::handle funcionURL) {
   nb::str url = qp::truth(fabricante) ? qh::format_url("%s/%s/%s", {server, fabricante, funcionURL})
@@ -201,19 +325,44 @@ nb::object descarga_datos(nb::handle server, nb::handle fabricante, nb::handle f
   return qh::json_or_empty_list(qh::get_body(url));
 }
 
+constexpr const char kDocDescargaDatosDelServidor[] = R"(Downloads element data from the element server; returns the decoded JSON
+value.
+
+GET <server>/<fabricante>/<funcionURL>, or <server>/<funcionURL> when
+fabricante is empty (values inserted verbatim), and decode the body with
+json.loads.
+
+Arguments:
+  server  base URL with scheme (text), default "".
+  fabricante  manufacturer (text), default "" (none).
+  funcionURL  path of the data (text), default "".
+Returns: The decoded value, or a new empty list when the body is not valid JSON.
+Raises: urllib.error.HTTPError for an HTTP error status (status in .code),
+urllib.error.URLError (libcurl's text as .reason) when no reply came
+(server unreachable, connection reset); OSError with the same text when
+the host replaced either by no exception class.  A URL the interpreter's
+URL opener refuses before connecting raises its error, and nothing is
+sent: ValueError "unknown url type: '...'" (no scheme), URLError
+"unknown url type: <scheme>" (not http or https) or "no host given",
+http.client.InvalidURL (nonnumeric port; control character or space in
+the host or path), UnicodeError (a host name with an empty label).
+Reference: the element server's interface.)";
+
+constexpr const char kDocModulo[] = R"(The host's construction-element library: deleting element groups and
+elements by word, element data files (pickle, protocol 0) in the add-on's
+folder, loading element records into the host's model classes, and the
+element server's version check and data download.
+
+DirectorioBD, DirectorioBBDD: the host's documents folder (each read from
+a new directorios.BuscaDirectorios()).
+ruta, rutaBaseDatos: the element database file, <documents folder>/bbdd.dat.)";
+
 }  // namespace
 
 QUIROVA_MODULE(almacenElementos, m) {
-  m.doc() =
-      "The host's construction-element library: deleting element groups and\n"
-      "elements by word, element data files (pickle, protocol 0) in the add-on's\n"
-      "folder, loading element records into the host's model classes, and the\n"
-      "element server's version check and data download.\n\n"
-      "DirectorioBD, DirectorioBBDD: the host's documents folder (each read from\n"
-      "a new directorios.BuscaDirectorios()).\n"
-      "ruta, rutaBaseDatos: the element database file, <documents folder>/bbdd.dat.";
+  m.doc() = kDocModulo;
 
-  nb::object finder = qp::attr(nb::module_::import_("directorios"), "BuscaDirectorios");
+  nb::object finder = qp::attr(qp::import_module("directorios"), "BuscaDirectorios");
   nb::object directorioBD = finder().attr("DirectorioDoc");
   nb::object directorioBBDD = finder().attr("DirectorioDoc");
   m.attr("DirectorioBD") = directorioBD;
@@ -235,21 +384,7 @@ QUIROVA_MODULE(almacenElementos, m) {
       nb::arg("claseHija").none() = nb::none(),
       nb::sig("def eliminarTodosElementosDeGrupo(nombreGrupoAEliminar: str = '', "
               "clasePadre: type | None = None, claseHija: type | None = None) -> None"),
-      "Deletes every element of a group from the database file (the group\n"
-      "itself is kept); returns None.\n\n"
-      "Both classes are pointed at the module's database file `ruta` and their\n"
-      "tables loaded when empty; the group is clasePadre.objects.get(nombre=...),\n"
-      "and each instance of claseHija.objects.filter(grupo=<group>) is deleted\n"
-      "with its borrarInstanciaEnTablaSqlite(), in the order the query gives.\n\n"
-      "Arguments:\n"
-      "  nombreGrupoAEliminar  name of the group (text), default \"\".\n"
-      "  clasePadre  the host's model class of the groups, default None.\n"
-      "  claseHija  the host's model class of the elements, default None.\n"
-      "Returns: None.\n"
-      "Raises: the model layer's error for a missing group (DoesNotExist), before\n"
-      "anything is deleted; AttributeError for a class that is not a model\n"
-      "class; the database's errors.\n"
-      "Reference: the host's table-backed model layer.");
+      kDocEliminarTodosElementosDeGrupo);
 
   m.def(
       "eliminarTodosElementosConPalabra",
@@ -260,22 +395,7 @@ QUIROVA_MODULE(almacenElementos, m) {
       nb::arg("atributo").none() = qp::text(""),
       nb::sig("def eliminarTodosElementosConPalabra(palabra: str = '', clasePadre: type | None = None, "
               "atributo: str = '') -> None"),
-      "Deletes from the database file every element whose text attribute\n"
-      "contains a word; returns None.\n\n"
-      "The class is pointed at the module's database file `ruta` and its table\n"
-      "loaded when empty; each instance of clasePadre.objects.all() whose\n"
-      "attribute `atributo` contains `palabra` (substring test, `palabra in\n"
-      "value`) is deleted with its borrarInstanciaEnTablaSqlite().\n\n"
-      "Arguments:\n"
-      "  palabra  the word (text), default \"\".\n"
-      "  clasePadre  the host's model class, default None.\n"
-      "  atributo  name of the text attribute to search (text), default \"\".\n"
-      "Returns: None.\n"
-      "Raises: ValueError for an empty word (it occurs in every text and would delete\n"
-      "every element); nothing is deleted.  AttributeError for an attribute\n"
-      "the elements lack, TypeError for a value that is not text; the\n"
-      "database's errors.\n"
-      "Reference: the host's table-backed model layer.");
+      kDocEliminarTodosElementosConPalabra);
 
   m.def(
       "guardaInformacionJsonDB",
@@ -284,49 +404,14 @@ QUIROVA_MODULE(almacenElementos, m) {
       nb::arg("datosJson").none() = nb::list(),
       nb::sig("def guardaInformacionJsonDB(directorioComplemento: str = '', nombreJson: str = '', "
               "datosJson: object = []) -> None"),
-      "Saves a value to the data file <directorioComplemento>/bd/<nombreJson>;\n"
-      "returns None.\n\n"
-      "The folder is created (with its parents) when missing.  The file holds\n"
-      "the value pickled with protocol 0 (a text protocol; the name says JSON,\n"
-      "the format is pickle).  The file is replaced atomically: the new content\n"
-      "goes to a temporary file in the same folder, flushed to disk, then renamed\n"
-      "over the old file, so a failure (a value that cannot be pickled, a full\n"
-      "disk, a crash) leaves the previous file exactly as it was.\n\n"
-      "Arguments:\n"
-      "  directorioComplemento  the add-on's folder (path), default \"\".\n"
-      "  nombreJson  file name inside its \"bd\" folder, default \"\".\n"
-      "  datosJson  the value to store (plain data: it is read back by\n"
-      "    extraeInformacionJsonDB), default [].\n"
-      "Returns: None.\n"
-      "Raises: OSError (with errno and path) when the folder cannot be created or the\n"
-      "file cannot be written, EIO when a write makes no progress;\n"
-      "pickle.PicklingError / TypeError / AttributeError for a value that cannot\n"
-      "be pickled; TypeError when a path made is no path (never a descriptor).\n"
-      "Reference: Python's pickle, protocol 0.");
+      kDocGuardaInformacionJsonDB);
 
   m.def(
       "extraeInformacionJsonDB",
       &extrae_informacion,
       nb::arg("directorioComplemento").none() = qp::text(""), nb::arg("nombreJson").none() = qp::text(""),
       nb::sig("def extraeInformacionJsonDB(directorioComplemento: str = '', nombreJson: str = '') -> object"),
-      "Reads the value stored in the data file <directorioComplemento>/bd/<nombreJson>.\n\n"
-      "The file is a pickle written by guardaInformacionJsonDB or by the old\n"
-      "add-on under Python 2, also in Windows text mode (CRLF line ends).  Python\n"
-      "2 byte strings become text decoded as cp1252 (the host's code page; on\n"
-      "CPython 2.7 they stay byte text, and CPython 3's text is unicode);\n"
-      "pickled dates and times keep their exact value.  Only plain data is\n"
-      "accepted: dict, list, tuple, set, text, bytes, numbers, booleans, None,\n"
-      "dates and times, Decimal.\n\n"
-      "Arguments:\n"
-      "  directorioComplemento  the add-on's folder (path), default \"\".\n"
-      "  nombreJson  file name inside its \"bd\" folder, default \"\".\n"
-      "Returns: The stored value (the first one in the file).\n"
-      "Raises: OSError (FileNotFoundError, ...; IOError on CPython 2.7) with errno\n"
-      "and path when the file cannot be opened; pickle.UnpicklingError for a file that names any\n"
-      "other class or function (nothing of it is run) or holds bad data;\n"
-      "EOFError for an empty file; TypeError when the path made is no path (a\n"
-      "number is never taken for a file descriptor).\n"
-      "Reference: Python's pickle, protocol 0.");
+      kDocExtraeInformacionJsonDB);
 
   m.def(
       "cargarElementosBD",
@@ -336,29 +421,7 @@ QUIROVA_MODULE(almacenElementos, m) {
       nb::arg("cls").none() = qp::text(""), nb::arg("lista").none() = nb::list(),
       nb::arg("kwargs").none() = nb::dict(),
       nb::sig("def cargarElementosBD(cls: type = '', lista: list = [], kwargs: dict = {}) -> None"),
-      "Loads element records into a model class and writes its table; returns\n"
-      "None.\n\n"
-      "The class is pointed at the module's database file `ruta`; its table is\n"
-      "created when missing.  For each record, in order: a record with \"fields\"\n"
-      "gets fields[\"id\"] = record[\"pk\"] (except for the classes Material,\n"
-      "Compone, CerramientoBD and GrupoMaterial, whose fields are used as they\n"
-      "come), its \"imagen\" reduced to the file name (the text after the last\n"
-      "backslash or slash), the entries of `kwargs` copied over its fields, and\n"
-      "cls(**fields) constructed; a record without \"fields\" is constructed as\n"
-      "cls(**record).  The records are changed in place.  Last,\n"
-      "cls.rellenarTablaSqlite() writes the table, also for an empty list.\n\n"
-      "Arguments:\n"
-      "  cls  the host's model class, default \"\".\n"
-      "  lista  element records {\"pk\": ..., \"fields\": {...}} or plain field\n"
-      "    dictionaries, default [].\n"
-      "  kwargs  field values given to every record with \"fields\" (a plain\n"
-      "    dictionary argument), default {}.\n"
-      "Returns: None.\n"
-      "Raises: KeyError for a record with \"fields\" but no \"pk\" (class not among the\n"
-      "four): the records before it are constructed, the table is not\n"
-      "written.  TypeError for an unknown field or a non-text field name, or an\n"
-      "\"imagen\" whose rfind() gives no integer position; the database's errors.\n"
-      "Reference: the host's table-backed model layer.");
+      kDocCargarElementosBD);
 
   m.def(
       "OnComprobarVersionBDActual",
@@ -367,22 +430,7 @@ QUIROVA_MODULE(almacenElementos, m) {
       nb::arg("fabricante").none() = qp::text(""), nb::arg("versionActual").none() = qp::text(""),
       nb::sig("def OnComprobarVersionBDActual(server: str = '', url: str = '', fabricante: str = '', "
               "versionActual: str = '') -> bool"),
-      "Asks the element server whether the local element database is current\n"
-      "(bool).\n\n"
-      "GET <server>/<url>/<fabricante>/<versionActual> (each value's text form\n"
-      "inserted verbatim) and compare the whole body with \"True\", exactly: a\n"
-      "line break after it, or \"true\", means not current.\n\n"
-      "Arguments:\n"
-      "  server  base URL with scheme (text), default \"\".\n"
-      "  url  service path (text), default \"\".\n"
-      "  fabricante  manufacturer (text), default \"\".\n"
-      "  versionActual  the local database version (text), default \"\".\n"
-      "Returns: True when the body is exactly \"True\", False for any other body, and\n"
-      "True when the request fails in any way (server unreachable, HTTP error\n"
-      "status, a URL the URL opener refuses): the local database is then taken as\n"
-      "current.\n"
-      "Raises: nothing for network or reply problems.\n"
-      "Reference: the element server's interface.");
+      kDocOnComprobarVersionBDActual);
 
   m.def(
       "descargaDatosDelServidor",
@@ -391,24 +439,5 @@ QUIROVA_MODULE(almacenElementos, m) {
       nb::arg("funcionURL").none() = qp::text(""),
       nb::sig("def descargaDatosDelServidor(server: str = '', fabricante: str = '', "
               "funcionURL: str = '') -> object"),
-      "Downloads element data from the element server; returns the decoded JSON\n"
-      "value.\n\n"
-      "GET <server>/<fabricante>/<funcionURL>, or <server>/<funcionURL> when\n"
-      "fabricante is empty (values inserted verbatim), and decode the body with\n"
-      "json.loads.\n\n"
-      "Arguments:\n"
-      "  server  base URL with scheme (text), default \"\".\n"
-      "  fabricante  manufacturer (text), default \"\" (none).\n"
-      "  funcionURL  path of the data (text), default \"\".\n"
-      "Returns: The decoded value, or a new empty list when the body is not valid JSON.\n"
-      "Raises: urllib.error.HTTPError for an HTTP error status (status in .code),\n"
-      "urllib.error.URLError (libcurl's text as .reason) when no reply came\n"
-      "(server unreachable, connection reset); OSError with the same text when\n"
-      "the host replaced either by no exception class.  A URL the interpreter's\n"
-      "URL opener refuses before connecting raises its error, and nothing is\n"
-      "sent: ValueError \"unknown url type: '...'\" (no scheme), URLError\n"
-      "\"unknown url type: <scheme>\" (not http or https) or \"no host given\",\n"
-      "http.client.InvalidURL (nonnumeric port; control character or space in\n"
-      "the host or path), UnicodeError (a host name with an empty label).\n"
-      "Reference: the element server's interface.");
+      kDocDescargaDatosDelServidor);
 }
