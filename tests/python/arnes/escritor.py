@@ -21,8 +21,13 @@ class DocumentoHostil:
     """A host document whose section methods raise, return odd values or
     hold odd state, chosen per document."""
 
+    # Seeded by the order in which the run makes them, never by an address,
+    # so that a run's seed replays it call for call.
+    _hechos = [0]
+
     def __init__(self, *a, **k):
-        self._rnd = random.Random(len(a) * 7919 + id(self) % 1000)
+        DocumentoHostil._hechos[0] += 1
+        self._rnd = random.Random(len(a) * 7919 + DocumentoHostil._hechos[0] % 1000)
         self.logErrores = self._rnd.choice([[], None, (), "texto", GetattrRaises(), [1, 2]])
 
     def __getattr__(self, name):
