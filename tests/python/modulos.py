@@ -1,7 +1,11 @@
 """The extension modules as the checks over all of them see them: the
 built ones (found in the staging tree, so a module joins those checks by
 being built), the network modules and the modules left out, with the
-reason.  Shared by the tests and the hostile-input harness."""
+reason.  Shared by the tests and the hostile-input harness.
+
+A module that reads library functions (or constants) when called also has
+its entry in usos.py beside this file: which names each call reads, on
+CPython 3 and on 2.7, for the harness to replace with hostile ones."""
 import json
 import os
 import subprocess
