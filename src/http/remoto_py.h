@@ -20,6 +20,18 @@ namespace nb = nanobind;
 // typed nb::str: pass it on as a handle).
 nb::str format_url(const char* pattern, std::initializer_list<nb::handle> args);
 
+// The Raises paragraph of a download's docstring (get_body's failures).
+#define QUIROVA_DOC_RAISES_DESCARGA \
+  "Raises: urllib.error.HTTPError for an HTTP error status (status in .code),\n" \
+  "urllib.error.URLError (libcurl's text as .reason) when no reply came\n" \
+  "(server unreachable, connection reset); OSError with the same text when\n" \
+  "the host replaced either by no exception class.  A URL the interpreter's\n" \
+  "URL opener refuses before connecting raises its error, and nothing is\n" \
+  "sent: ValueError \"unknown url type: '...'\" (no scheme), URLError\n" \
+  "\"unknown url type: <scheme>\" (not http or https) or \"no host given\",\n" \
+  "http.client.InvalidURL (nonnumeric port; control character or space in\n" \
+  "the host or path), UnicodeError (a host name with an empty label).\n"
+
 // The whole body of a GET of `url` (a str) as bytes; HTTPError / URLError
 // reach the caller.
 nb::bytes get_body(nb::handle url);

@@ -50,16 +50,7 @@ Arguments:
   server  base URL with scheme, no trailing slash (text), default "".
   funcionURL  path below it (text), default "".
 Returns: The decoded value, or a new empty list when the body is not valid JSON.
-Raises: urllib.error.HTTPError for an HTTP error status (status in .code),
-urllib.error.URLError (libcurl's text as .reason) when no reply came
-(server unreachable, connection reset); OSError with the same text when
-the host replaced either by no exception class.  A URL the interpreter's
-URL opener refuses before connecting raises its error, and nothing is
-sent: ValueError "unknown url type: '...'" (no scheme), URLError
-"unknown url type: <scheme>" (not http or https) or "no host given",
-http.client.InvalidURL (nonnumeric port; control character or space in
-the host or path), UnicodeError (a host name with an empty label).
-Reference: the version service's interface.)";
+)" QUIROVA_DOC_RAISES_DESCARGA R"(Reference: the version service's interface.)";
 
 constexpr const char kDocModulo[] = R"(Client of the add-on's version service: comprobarVersionActualComplemento,
 OnComprobarVersionActual and descargaDatosEnJSONDelServidor.  Plain GET

@@ -211,44 +211,40 @@ nb::tuple npmap2d_impl(nb::handle np, nb::handle fun, nb::handle x_spec, nb::han
   return nb::make_tuple(X, Y, Z);
 }
 
+// The parts the day's sun angles' docstrings share.
+#define ARGUMENTOS_SOL                              \
+  "Arguments:\n"                                    \
+  "  latitud      latitude, rad (default 40 deg)\n" \
+  "  declinacion  solar declination, rad (default 0)\n"
+#define POLAR_SOL                                                                \
+  "Raises: ValueError('math domain error') for polar day or night, TypeError\n" \
+  "for a non-number.\n"
+#define REFERENCIA_SOL                                                          \
+  "Reference: J. A. Duffie and W. A. Beckman, Solar Engineering of Thermal\n" \
+  "Processes, section 1.6."
+
 constexpr const char kDocAnguloAnochecer[] = R"(Sunset hour angle (rad, in [0, pi]):
 
   ws = acos(-tan(declinacion) * tan(latitud))
 
-Arguments:
-  latitud      latitude, rad (default 40 deg)
-  declinacion  solar declination, rad (default 0)
-Returns: ws, rad (float).
+)" ARGUMENTOS_SOL R"(Returns: ws, rad (float).
 Raises: ValueError('math domain error') for polar day or night
 (|tan(declinacion) * tan(latitud)| > 1), TypeError for a non-number.
-Reference: J. A. Duffie and W. A. Beckman, Solar Engineering of Thermal
-Processes, section 1.6.)";
+)" REFERENCIA_SOL;
 
 constexpr const char kDocAnguloAmanecer[] = R"(Sunrise hour angle (rad), the negative of the sunset hour angle:
 
   -acos(-tan(declinacion) * tan(latitud))
 
-Arguments:
-  latitud      latitude, rad (default 40 deg)
-  declinacion  solar declination, rad (default 0)
-Returns: the hour angle, rad (float).
-Raises: ValueError('math domain error') for polar day or night, TypeError
-for a non-number.
-Reference: J. A. Duffie and W. A. Beckman, Solar Engineering of Thermal
-Processes, section 1.6.)";
+)" ARGUMENTOS_SOL R"(Returns: the hour angle, rad (float).
+)" POLAR_SOL REFERENCIA_SOL;
 
 constexpr const char kDocDuracionDia[] = R"(Length of the day in hours, from the sunset hour angle ws:
 
   24 * ws / pi        (12.0 at zero declination, whatever the latitude)
 
-Arguments:
-  latitud      latitude, rad (default 40 deg)
-  declinacion  solar declination, rad (default 0)
-Returns: the day length, h (float).
-Raises: ValueError('math domain error') for polar day or night, TypeError
-for a non-number.
-Reference: J. A. Duffie and W. A. Beckman, Solar Engineering of Thermal
-Processes, section 1.6.)";
+)" ARGUMENTOS_SOL R"(Returns: the day length, h (float).
+)" POLAR_SOL REFERENCIA_SOL;
 
 // The sunset and sunrise hour angles and the day length, made alike: the
 // numeric core's function of (latitud, declinacion), both arguments by

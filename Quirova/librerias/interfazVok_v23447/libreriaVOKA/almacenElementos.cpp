@@ -337,16 +337,7 @@ Arguments:
   fabricante  manufacturer (text), default "" (none).
   funcionURL  path of the data (text), default "".
 Returns: The decoded value, or a new empty list when the body is not valid JSON.
-Raises: urllib.error.HTTPError for an HTTP error status (status in .code),
-urllib.error.URLError (libcurl's text as .reason) when no reply came
-(server unreachable, connection reset); OSError with the same text when
-the host replaced either by no exception class.  A URL the interpreter's
-URL opener refuses before connecting raises its error, and nothing is
-sent: ValueError "unknown url type: '...'" (no scheme), URLError
-"unknown url type: <scheme>" (not http or https) or "no host given",
-http.client.InvalidURL (nonnumeric port; control character or space in
-the host or path), UnicodeError (a host name with an empty label).
-Reference: the element server's interface.)";
+)" QUIROVA_DOC_RAISES_DESCARGA R"(Reference: the element server's interface.)";
 
 constexpr const char kDocModulo[] = R"(The host's construction-element library: deleting element groups and
 elements by word, element data files (pickle, protocol 0) in the add-on's
