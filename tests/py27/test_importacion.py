@@ -4,16 +4,23 @@ host, from the tree ``make install PYTHON=/usr/bin/python2.7`` lays out."""
 import os
 import pickle
 
-from conftest import MODULO_WX, SIN_WX, STAGE, run_python
-
-MODULOS = sorted(
-    os.path.relpath(os.path.join(raiz, f[:-3]), STAGE).replace(os.sep, ".")
-    for raiz, _, ficheros in os.walk(os.path.join(STAGE, "Quirova"))
-    for f in ficheros if f.endswith(".so"))
+from conftest import MODULO_WX, RAIZ, SIN_WX, STAGE, run_python
 
 
-def test_the_tree_holds_the_seventeen_modules_and_a_package_file_in_every_folder():
-    assert len(MODULOS) == 17, MODULOS
+def _modulos(raiz_arbol, extension):
+    return sorted(
+        os.path.relpath(os.path.join(raiz, f[:-len(extension)]), raiz_arbol).replace(os.sep, ".")
+        for raiz, _, ficheros in os.walk(os.path.join(raiz_arbol, "Quirova"))
+        for f in ficheros if f.endswith(extension))
+
+
+MODULOS = _modulos(STAGE, ".so")
+# One C++ source per module, at its import path.
+FUENTES = _modulos(RAIZ, ".cpp")
+
+
+def test_the_tree_holds_every_module_and_a_package_file_in_every_folder():
+    assert MODULOS == FUENTES
     for raiz, carpetas, _ in os.walk(os.path.join(STAGE, "Quirova")):
         assert os.path.isfile(os.path.join(raiz, "__init__.py")), raiz
 
