@@ -344,6 +344,8 @@ class Peticion(object):
         self.agente = campos["agente"]             # User-Agent, "" when absent
         self.codificacion = campos["codificacion"]  # Accept-Encoding, "" when absent
         self.via = campos["via"]                   # Via, set by the proxy
+        self.tipo = campos["tipo"]                 # Content-Type, "" when absent
+        self.largo = campos["largo"]               # Content-Length, "" when absent
         self.estado = int(campos["estado"])
         self.comprimido = campos["gzip"] not in ("", "-")  # nginx gzipped the reply
 
@@ -355,7 +357,8 @@ class Nginx(object):
     """nginx (master_process off, daemon off) with one server block per role
     in PUERTOS_HTTP and PUERTOS_HTTPS, each on its own loopback port.  The
     access log holds, per request, the port, the request line, User-Agent,
-    Accept-Encoding, Via, the status and nginx's gzip ratio."""
+    Accept-Encoding, Via, Content-Type, Content-Length, the status and
+    nginx's gzip ratio."""
 
     def __init__(self, carpeta, autoridad):
         self.carpeta = carpeta = str(carpeta)
@@ -435,6 +438,7 @@ class Nginx(object):
                               % (self.puertos[nombre], crt, key, rutas))
         formato = ('{"puerto":"$server_port","peticion":"$request","agente":"$http_user_agent",'
                    '"codificacion":"$http_accept_encoding","via":"$http_via",'
+                   '"tipo":"$content_type","largo":"$content_length",'
                    '"estado":"$status","gzip":"$gzip_ratio"}')
         return """\
 daemon off;

@@ -238,9 +238,10 @@ void add_header_line(Easy& e, const char* line) {
 // The request's headers, in order, and its body (none, form, multipart or
 // raw) with the headers libcurl would otherwise add or leave out.
 void set_headers_and_body(Easy& e, const Request& req) {
-  bool has_content_type = false, has_expect = false;
+  bool has_content_type = false, has_content_length = false, has_expect = false;
   for (const Field& f : req.headers) {
     has_content_type = has_content_type || iequals(f.first, "content-type");
+    has_content_length = has_content_length || iequals(f.first, "content-length");
     has_expect = has_expect || iequals(f.first, "expect");
     // "Name:" would remove the header; "Name;" sends it with an empty value.
     const std::string line = f.second.empty() ? f.first + ";" : f.first + ": " + f.second;
@@ -269,11 +270,14 @@ void set_headers_and_body(Easy& e, const Request& req) {
     check(curl_easy_setopt(e.h, CURLOPT_MIMEPOST, e.mime));
   } else {
     if (!has_expect) add_header_line(e, "Expect:");
-    const bool is_form = !req.form.empty() || req.raw_body.empty();
     const std::string body = req.form.empty() ? req.raw_body : form_encode(req.form);
-    // libcurl labels a POST body as a form by default; a raw body goes
-    // without a content type unless the caller names one.
-    if (!is_form && !has_content_type) add_header_line(e, "Content-Type:");
+    const bool fieldless_form = body.empty() && req.empty_form;
+    // libcurl labels a POST body as a form by default; a raw body, or no
+    // body at all, goes without a content type unless the caller names one.
+    if (req.form.empty() && !fieldless_form && !has_content_type)
+      add_header_line(e, "Content-Type:");
+    // "Name:" removes libcurl's own "Content-Length: 0".
+    if (fieldless_form && !has_content_length) add_header_line(e, "Content-Length:");
     check(curl_easy_setopt(e.h, CURLOPT_POSTFIELDSIZE_LARGE, (curl_off_t)body.size()));
     check(curl_easy_setopt(e.h, CURLOPT_COPYPOSTFIELDS, body.c_str()));
   }

@@ -22,7 +22,9 @@
 // forms and Python's urlencode do: space as "+", everything but letters,
 // digits and "-._~" as %XX), multipart/form-data when `files` is not empty
 // (one part per `form` field, in order, then one part per file, each with
-// its file name), or `raw_body` sent as it stands.
+// its file name), or `raw_body` sent as it stands.  A POST with none of
+// them goes with "Content-Length: 0" and no content type, unless
+// `empty_form` says it is a form with no fields (see there).
 //
 // What the transfer does, as the usual clients do it:
 // - redirects are followed (at most `max_redirects`); a 301/302/303 turns a
@@ -80,6 +82,12 @@ struct Request {
   std::vector<Field> form;         // form fields, in order
   std::vector<FilePart> files;     // non-empty: multipart/form-data body
   std::string raw_body;            // used when form and files are empty and method is post
+  // A POST whose form has no fields (and no files, no raw body): true sends
+  // it labelled application/x-www-form-urlencoded and without a
+  // Content-Length, as requests sends a form all of whose values it left
+  // out; false (no form at all) sends "Content-Length: 0" and no content
+  // type.  A caller's own Content-Type or Content-Length header is kept.
+  bool empty_form = false;
   std::string user_agent = kUserAgent;  // empty: no User-Agent header
   long max_redirects = 30;         // 0: redirects are not followed
 

@@ -268,6 +268,56 @@ TEST(HttpTransfer, RawPostBodyGoesAsItStands) {
   EXPECT_EQ(got.header("content-type"), "<absent>");
 }
 
+TEST(HttpTransfer, PostWithNoFieldsAndNoBody) {
+  // No form at all: an empty body of no type; a form whose fields were all
+  // left out: labelled a form, with no length.  A caller's header wins.
+  struct Case {
+    const char* name;
+    bool empty_form;
+    std::vector<qh::Field> headers;
+    const char *type, *length;
+  };
+  const std::vector<Case> cases = {
+      {"no form", false, {}, "<absent>", "0"},
+      {"no form, a type of the caller's", false, {{"Content-Type", "application/json"}},
+       "application/json", "0"},
+      {"fieldless form", true, {}, "application/x-www-form-urlencoded", "<absent>"},
+      {"fieldless form, a type of the caller's", true, {{"Content-Type", "text/plain"}},
+       "text/plain", "<absent>"},
+      {"fieldless form, a length of the caller's", true, {{"Content-Length", "0"}},
+       "application/x-www-form-urlencoded", "0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Server s([](const Received&) { return reply(200, "OK", "{}"); });
+    qh::Request req;
+    req.method = qh::Method::post;
+    req.url = s.url("/gestion/");
+    req.empty_form = c.empty_form;
+    req.headers = c.headers;
+    EXPECT_EQ(qh::perform(req).body, "{}");
+    auto got = s.received().at(0);
+    EXPECT_EQ(got.method, "POST");
+    EXPECT_EQ(got.header("content-type"), c.type);
+    EXPECT_EQ(got.header("content-length"), c.length);
+    EXPECT_EQ(got.header("transfer-encoding"), "<absent>");
+    EXPECT_EQ(got.header("expect"), "<absent>");
+    EXPECT_EQ(got.body, "");
+  }
+  // A form with fields is unchanged by the flag.
+  Server s([](const Received&) { return reply(200, "OK", "{}"); });
+  qh::Request req;
+  req.method = qh::Method::post;
+  req.url = s.url("/");
+  req.form = {{"vacio", ""}};
+  req.empty_form = true;
+  qh::perform(req);
+  auto got = s.received().at(0);
+  EXPECT_EQ(got.header("content-type"), "application/x-www-form-urlencoded");
+  EXPECT_EQ(got.header("content-length"), "6");
+  EXPECT_EQ(got.body, "vacio=");
+}
+
 TEST(HttpTransfer, RedirectTurnsPostIntoGetAndGivesFinalReply) {
   Server s([](const Received& r) {
     if (r.target == "/start") return reply(302, "Found", "", "Location: /final\r\n");

@@ -110,14 +110,22 @@ class Gestion(object):
         self._p.orden("reset", id=self.id)
 
     def recibidas(self):
-        """The requests received since the last call, as comparable tuples."""
+        """The requests received since the last call, as comparable tuples:
+        the body's framing (Content-Length, Transfer-Encoding) and bytes too,
+        but for a multipart body (its boundary is each client's own) its
+        parts only."""
         r = []
         for p in self._p.orden("recibidas", id=self.id)["recibidas"]:
             cab = p["cabeceras"]
-            r.append((p["metodo"], p["ruta"], cab.get("content-type", "").split(";")[0],
+            tipo = cab.get("content-type", "").split(";")[0]
+            multipart = tipo == "multipart/form-data"
+            r.append((p["metodo"], p["ruta"], tipo,
                       cab.get("authorization"), cab.get("cache-control"),
                       [tuple(c) for c in p["campos"]],
-                      [(c, n, base64.b64decode(d)) for c, n, d in p["ficheros"]]))
+                      [(c, n, base64.b64decode(d)) for c, n, d in p["ficheros"]],
+                      None if multipart else cab.get("content-length"),
+                      cab.get("transfer-encoding"),
+                      None if multipart else base64.b64decode(p["cuerpo"])))
         return r
 
 
@@ -468,6 +476,56 @@ def test_form_and_file_posts_match_requests(modulo, gestion, dialogos, tmpdir):
                     lambda: conexion_requests(dicc, url, {"Authorization": "Bearer z"}, fichero),
                     dialogos, gestion)
     assert dialogos.hechos == []
+
+
+def _conexion_vacia(dicc, cabeceras={}, fichero=None):
+    def llamadas(modulo, gestion):
+        url = gestion.url + "/gestion/"
+        return (lambda: modulo.conexion(dicc, url, cabeceras, fichero),
+                lambda: conexion_requests(dicc, url, cabeceras))
+    return llamadas
+
+
+def _creacion_vacia(dicc):
+    def llamadas(modulo, gestion):
+        url = modulo.serverCaes + "creacionActuacionCaeDesdeVok/"
+        return (lambda: modulo.postCreacionActuacionCae(dicc, "tk"),
+                lambda: conexion_requests(dicc, url, {"Authorization": "Bearer tk"}))
+    return llamadas
+
+
+def _introspeccion_sin_token(modulo, gestion):
+    modulo.server = gestion.url + "/c/"
+    return (lambda: modulo.compruebaToken(None), lambda: introspeccion_requests(None))
+
+
+# What requests takes for no form at all (a false value: no body, no content
+# type, "Content-Length: 0") and for a form all of whose fields it leaves
+# out (None values, empty lists: labelled a form, no length, no body).
+FORMULARIOS_VACIOS = [
+    ("conexion-{}", _conexion_vacia({})),
+    ("conexion-None", _conexion_vacia(None)),
+    ("conexion-[]", _conexion_vacia([])),
+    ("conexion-()", _conexion_vacia(())),
+    ("conexion-{}-cabeceras-sin-fichero",
+     _conexion_vacia({}, {"Authorization": "Bearer z", "X-Extra": "uno"}, "")),
+    ("conexion-{}-tipo-propio", _conexion_vacia({}, {"Content-Type": "application/json"})),
+    ("conexion-valor-None", _conexion_vacia({"a": None})),
+    ("conexion-listas-vacias", _conexion_vacia({"a": [], "b": None}, {"Authorization": "x"})),
+    ("conexion-pares-None", _conexion_vacia([("a", None)])),
+    ("conexion-valor-None-tipo-propio", _conexion_vacia({"a": None}, {"Content-Type": "t/p"})),
+    ("creacion-{}", _creacion_vacia({})),
+    ("creacion-valor-None", _creacion_vacia({"a": None})),
+    ("introspeccion-token-None", _introspeccion_sin_token),
+]
+
+
+@pytest.mark.parametrize("caso", FORMULARIOS_VACIOS, ids=[c[0] for c in FORMULARIOS_VACIOS])
+def test_an_empty_form_reaches_the_service_as_from_requests(modulo, gestion, dialogos, caso):
+    gestion.responde_json({"ok": True})
+    del_modulo, de_requests = caso[1](modulo, gestion)
+    valor, _, _ = lado_a_lado(del_modulo, de_requests, dialogos, gestion)
+    assert valor == {"ok": True} and dialogos.hechos == []
 
 
 @pytest.mark.parametrize("estado", [200, 401, 500])

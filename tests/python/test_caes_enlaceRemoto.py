@@ -440,6 +440,67 @@ def test_no_file_is_a_form_body(modulo, gestion, fichero):
     assert gestion.ultima.ficheros == []
 
 
+def _como_llego(p):
+    """What a service makes of a request: method, target, the headers that
+    frame and label its body, the Authorization, the body."""
+    c = p.cabeceras
+    return (p.metodo, p.ruta, c.get("content-type"), c.get("content-length"),
+            c.get("transfer-encoding"), c.get("authorization"), p.cuerpo)
+
+
+def _post_requests(ruta, dicc, cabeceras):
+    import requests  # the client this module stands in for, as the oracle
+    return lambda m, g: requests.post(g.url + ruta, data=dicc, headers=cabeceras).json()
+
+
+def _conexion_vacia(dicc, cabeceras={}, fichero=None):
+    return (lambda m, g: m.conexion(dicc, g.url + "/gestion/", cabeceras, fichero),
+            _post_requests("/gestion/", dicc, cabeceras))
+
+
+def _creacion_vacia(dicc):
+    return (lambda m, g: m.postCreacionActuacionCae(dicc, "tk"),
+            _post_requests("/gestion/" + RUTA_CREACION, dicc, {"Authorization": "Bearer tk"}))
+
+
+def _introspeccion_sin_token(m, g):
+    m.server = g.url + "/c/"
+    return m.compruebaToken(None)
+
+
+# What requests takes for no form at all (a false value: no body, no content
+# type, "Content-Length: 0") and for a form all of whose fields it leaves
+# out (None values, empty lists: labelled a form, no length, no body).
+FORMULARIOS_VACIOS = [
+    ("conexion-{}", *_conexion_vacia({})),
+    ("conexion-None", *_conexion_vacia(None)),
+    ("conexion-[]", *_conexion_vacia([])),
+    ("conexion-()", *_conexion_vacia(())),
+    ("conexion-{}-cabeceras-sin-fichero", *_conexion_vacia({}, {"Authorization": "Bearer z",
+                                                               "X-Extra": "uno"}, "")),
+    ("conexion-{}-tipo-propio", *_conexion_vacia({}, {"Content-Type": "application/json"})),
+    ("conexion-valor-None", *_conexion_vacia({"a": None})),
+    ("conexion-listas-vacias", *_conexion_vacia({"a": [], "b": None}, {"Authorization": "x"})),
+    ("conexion-pares-None", *_conexion_vacia([("a", None)])),
+    ("conexion-valor-None-tipo-propio", *_conexion_vacia({"a": None}, {"Content-Type": "t/p"})),
+    ("creacion-{}", *_creacion_vacia({})),
+    ("creacion-valor-None", *_creacion_vacia({"a": None})),
+    ("introspeccion-token-None", _introspeccion_sin_token,
+     _post_requests("/c/o/introspect/", {"token": None}, {"Authorization": "Bearer fijo"})),
+]
+
+
+@pytest.mark.parametrize("caso", FORMULARIOS_VACIOS, ids=[c[0] for c in FORMULARIOS_VACIOS])
+def test_an_empty_form_reaches_the_service_as_from_requests(modulo, gestion, dialogos, caso):
+    _, del_modulo, de_requests = caso
+    modulo.tokenIntrospeccion = "fijo"
+    assert del_modulo(modulo, gestion) == {"ok": True}
+    assert de_requests(modulo, gestion) == {"ok": True}
+    llegadas = [_como_llego(p) for p in gestion.recibidas]
+    assert len(llegadas) == 2 and llegadas[0] == llegadas[1]
+    assert llegadas[0][-1] == b"" and dialogos == []
+
+
 @pytest.mark.parametrize("como", [str, os.fsencode, lambda ruta: ruta], ids=["str", "bytes", "Path"])
 def test_file_post_is_multipart(modulo, gestion, tmp_path, dialogos, como):
     contenido = bytes(range(256)) + b"\r\n--\r\n\x00fin"

@@ -13,7 +13,8 @@ and compares the result (value; error type and HTTP status; the exception a
 version check logged; the error dialogs shown), the requests the proxy took
 (tinyproxy's log: request line, CONNECT host:port) and the requests that
 reached the web server (nginx's log: port, method, request target, whether
-it came through the proxy, whether nginx compressed the reply).  Each table
+it came through the proxy, whether nginx compressed the reply, the body's
+Content-Type and Content-Length).  Each table
 also states which way the reference client itself goes (through the proxy
 or not, trusting the server or not), so that a case shows what it claims
 to."""
@@ -143,7 +144,8 @@ class Observador:
         proxy, servidor = self._registros()
         resumen = [(self.nginx.nombre_puerto(p.puerto), p.metodo, p.destino,
                     "por el proxy" if p.via else "directa",
-                    "comprimida" if p.comprimido else "sin comprimir") for p in servidor]
+                    "comprimida" if p.comprimido else "sin comprimir",
+                    "tipo " + p.tipo, "largo " + p.largo) for p in servidor]
         return Visto(resultado, proxy, resumen), servidor
 
 
@@ -314,6 +316,9 @@ LLAMADAS_CAE = [
             _perfil_requests),
     Llamada("caes.conexion", lambda b: CAE.conexion(FORMULARIO, b + "/gestion/", {}),
             lambda b: conexion_requests(FORMULARIO, b + "/gestion/", {}), metodo="POST"),
+    # Its default form, {}: no body, no content type.
+    Llamada("caes.conexion-vacia", lambda b: CAE.conexion({}, b + "/gestion/", {}),
+            lambda b: conexion_requests({}, b + "/gestion/", {}), metodo="POST"),
 ]
 LLAMADAS = LLAMADAS_URLLIB + LLAMADAS_CAE
 # For targets whose name the resolver refuses (every request asks it): one
@@ -512,7 +517,7 @@ def test_reply_cut_short_by_the_proxy(llamada, observador, entorno, nginx, tinyp
     pon_entorno(entorno, {"http_proxy": "{proxy}"}, nginx, tinyproxy, autoridad)
     modulo, referencia, _ = lado_a_lado(observador, llamada, base_de(nginx, "invalido"))
     assert referencia.proxy and not referencia.servidor
-    if llamada.nombre == "caes.conexion":
+    if llamada.nombre.startswith("caes.conexion"):
         assert referencia.resultado == Resultado(None, None, 1)
         igual(modulo, referencia)
     else:

@@ -89,6 +89,14 @@ std::vector<qh::Field> campos_formulario(nb::handle dicc) {
   return campos;
 }
 
+// The form of a POST, as requests takes its data: a false `dicc` (None,
+// {}, [] ...) is no form at all, sent with no body and no content type; a
+// true one is a form even when every field is left out.
+void pon_formulario(qh::Request& req, nb::handle dicc) {
+  req.empty_form = qp::truth(dicc);
+  if (req.empty_form) req.form = campos_formulario(dicc);
+}
+
 // One header part (name or value) as the interpreter's HTTP client sends
 // it: text as Latin-1 (CPython 2's httplib: as str(), ASCII), bytes as they
 // are, nothing else.
@@ -336,7 +344,7 @@ nb::object get_token(const Modulo& mod, nb::handle user, nb::handle password) {
       {"grant_type", grant}, {"username", user}, {"password", password}};
   nb::list pares;
   for (const auto& [nombre, valor] : campos) pares.append(nb::make_tuple(qp::plain_text(nombre), valor));
-  req.form = campos_formulario(pares);
+  pon_formulario(req, pares);
   req.headers = {{"content-type", "application/x-www-form-urlencoded"},
                  {"cache-control", "no-cache"}};
   const std::optional<qh::Response> r = envia_a_cuentas(req);
@@ -393,7 +401,7 @@ nb::object comprueba_token(const Modulo& mod, nb::handle token) {
   qh::Request req = peticion_cuentas(mod, "o/introspect/", qh::Method::post);
   nb::dict form;
   qp::set_item(form, qp::text("token"), token);
-  req.form = campos_formulario(form);
+  pon_formulario(req, form);
   req.headers = {{"Authorization", parte_cabecera(portador(mod.ajuste("tokenIntrospeccion")),
                                                   "value")}};
   return consulta(req, secretos);
@@ -448,7 +456,7 @@ nb::object envia_formulario(nb::handle dicc, nb::handle direccionUrl, nb::handle
                             nb::handle file) {
   qh::Request req;
   req.method = qh::Method::post;
-  req.form = campos_formulario(dicc);
+  pon_formulario(req, dicc);
   if (qp::truth(file)) {
     // A path (str, bytes, os.PathLike), never a file descriptor: open()
     // would take a number as one and close it afterwards.
@@ -538,7 +546,8 @@ nb::object conexion(const Modulo& mod, nb::handle dicc, nb::handle direccionUrl,
 
 constexpr const char kDocConexion[] = R"(POSTs a form to `direccionUrl` and returns the decoded JSON reply.
 
-Without a file the body is `dicc` form-encoded; with one it is
+Without a file the body is `dicc` form-encoded (an empty `dicc` sends no
+body and no content type, as requests does); with one it is
 multipart/form-data: one part per entry of `dicc`, then the part
 'upload_file' with the file's bytes under its base name.  No time limit.
 On any failure (no connection, TLS, a file that cannot be read, a reply
