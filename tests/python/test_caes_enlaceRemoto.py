@@ -14,6 +14,7 @@ import subprocess
 import textwrap
 
 import pytest
+import requests
 import wx
 
 from cae_servidor import cuentas as cuentas_mod
@@ -471,6 +472,20 @@ def _introspeccion_sin_token(m, g):
 # What requests takes for no form at all (a false value: no body, no content
 # type, "Content-Length: 0") and for a form all of whose fields it leaves
 # out (None values, empty lists: labelled a form, no length, no body).
+# Releases differ in the second: requests 2.27 and 2.28 (the host's client
+# on Python 2.7, Debian 12's) send no length and no transfer coding, and
+# the module sends it so; requests 2.32 (Debian 13) sends it as an empty
+# chunked body ("Transfer-Encoding: chunked"), compared here as the earlier
+# releases send it.
+REQUESTS_232 = tuple(int(x) for x in requests.__version__.split(".")[:2]) >= (2, 32)
+
+
+def _como_requests_228(llegada):
+    metodo, ruta, tipo, longitud, codificacion, autorizacion, cuerpo = llegada
+    if REQUESTS_232 and longitud is None and codificacion == "chunked" and cuerpo == b"":
+        codificacion = None
+    return metodo, ruta, tipo, longitud, codificacion, autorizacion, cuerpo
+
 FORMULARIOS_VACIOS = [
     ("conexion-{}", *_conexion_vacia({})),
     ("conexion-None", *_conexion_vacia(None)),
@@ -497,7 +512,7 @@ def test_an_empty_form_reaches_the_service_as_from_requests(modulo, gestion, dia
     assert del_modulo(modulo, gestion) == {"ok": True}
     assert de_requests(modulo, gestion) == {"ok": True}
     llegadas = [_como_llego(p) for p in gestion.recibidas]
-    assert len(llegadas) == 2 and llegadas[0] == llegadas[1]
+    assert len(llegadas) == 2 and llegadas[0] == _como_requests_228(llegadas[1])
     assert llegadas[0][-1] == b"" and dialogos == []
 
 
