@@ -7,7 +7,6 @@ and with their certificate and visit dates given as numbers and as byte
 text.  (tests/python/test_bench_writer.py is the same check on CPython 3,
 where the two kinds of text are one.)"""
 import imp
-import io
 import os
 import sys
 
@@ -20,8 +19,10 @@ from ejemplos import EJEMPLOS, cargaEdificio
 from moduloXML.archivoXML import ArchivoXML
 from Quirova import emisorInforme as ei
 
+sys.path.insert(0, os.path.join(RAIZ, "tests", "certificados"))
+from escritura_muestras import escribe_ambos  # noqa: E402
+
 FECHA = "18/12/2026"  # the host's today
-PROCEDIMIENTO = "CertificacionNuevo"
 
 
 @pytest.fixture(scope="module")
@@ -35,24 +36,6 @@ def base():
         return imp.load_source("bench_emisorInforme", ruta)
     finally:
         sys.path[:] = camino
-
-
-def _forma(valor):
-    """A value with its type at every level: str and unicode differ."""
-    if isinstance(valor, dict):
-        return ("dict", [(k, type(k).__name__, _forma(v)) for k, v in sorted(valor.items())])
-    if isinstance(valor, (list, tuple)):
-        return (type(valor).__name__, [_forma(v) for v in valor])
-    return (type(valor).__name__, valor)
-
-
-def _escribe(escritor, muestra, carpeta, nombre):
-    xml = escritor.emisorInforme(os.path.join(carpeta, nombre + ".vok"), muestra.edificio,
-                                 muestra.datosAdmin, muestra.conjuntosMedidas,
-                                 muestra.configuracionInforme, PROCEDIMIENTO)
-    with io.open(os.path.join(carpeta, nombre + ".xml"), "rb") as archivo:
-        guardado = archivo.read()
-    return [(m, _forma(c)) for m, c in xml.llamadas], list(xml.logErrores), guardado
 
 
 # (certificate date, visit date) put in the report settings; None keeps the
@@ -72,15 +55,8 @@ def test_the_baseline_writes_what_the_module_writes(base, nombre, fechas, tmp_pa
     monkeypatch.setenv("QUIROVA_FECHA_ACTUAL", FECHA)
     monkeypatch.setattr(builtins, "_", lambda texto: texto, raising=False)
     monkeypatch.setattr(base, "ArchivoXML", ArchivoXML)
-    escrito = {}
-    for lado, escritor in (("module", ei), ("baseline", base)):
-        muestra = cargaEdificio(nombre)
-        for posicion, fecha in zip((5, 6), FECHAS[fechas]):
-            if fecha is not None:
-                muestra.configuracionInforme[posicion] = list(fecha)
-        carpeta = tmp_path / lado
-        carpeta.mkdir()
-        escrito[lado] = _escribe(escritor, muestra, str(carpeta), nombre)
+    escrito = escribe_ambos((("module", ei), ("baseline", base)), cargaEdificio, nombre,
+                            FECHAS[fechas], str(tmp_path))
     llamadas, mensajes, guardado = escrito["module"]
     assert mensajes == [] and len(llamadas) > 60   # the whole certificate, no failed step
     otras, otros_mensajes, otro_guardado = escrito["baseline"]

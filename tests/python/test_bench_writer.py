@@ -12,7 +12,6 @@ dates given as numbers and as byte text (the writer joins the two dates
 differently)."""
 import builtins
 import importlib.util
-import io
 import os
 import sys
 
@@ -23,8 +22,10 @@ from modulos import ROOT
 from moduloXML.archivoXML import ArchivoXML
 from Quirova import emisorInforme as ei
 
+sys.path.insert(0, os.path.join(ROOT, "tests", "certificados"))
+from escritura_muestras import escribe_ambos  # noqa: E402
+
 FECHA = "18/12/2026"  # the host's today
-PROCEDIMIENTO = "CertificacionNuevo"
 
 
 @pytest.fixture(scope="module")
@@ -43,25 +44,6 @@ def base():
     return modulo
 
 
-def _forma(valor):
-    """A value with its type at every level, so that 1 and 1.0, or the
-    same digits as text and as a number, differ."""
-    if isinstance(valor, dict):
-        return ("dict", [(k, _forma(v)) for k, v in valor.items()])
-    if isinstance(valor, (list, tuple)):
-        return (type(valor).__name__, [_forma(v) for v in valor])
-    return (type(valor).__name__, valor)
-
-
-def _escribe(escritor, muestra, carpeta, nombre):
-    xml = escritor.emisorInforme(os.path.join(carpeta, nombre + ".vok"), muestra.edificio,
-                                 muestra.datosAdmin, muestra.conjuntosMedidas,
-                                 muestra.configuracionInforme, PROCEDIMIENTO)
-    with io.open(os.path.join(carpeta, nombre + ".xml"), "rb") as archivo:
-        guardado = archivo.read()
-    return [(m, _forma(c)) for m, c in xml.llamadas], list(xml.logErrores), guardado
-
-
 # (certificate date, visit date) put in the report settings; None keeps the
 # sample's own.
 FECHAS = {
@@ -78,15 +60,8 @@ def test_the_baseline_writes_what_the_module_writes(base, nombre, fechas, tmp_pa
     monkeypatch.setenv("QUIROVA_FECHA_ACTUAL", FECHA)
     monkeypatch.setattr(builtins, "_", lambda texto: texto, raising=False)
     monkeypatch.setattr(base, "ArchivoXML", ArchivoXML)
-    escrito = {}
-    for lado, escritor in (("module", ei), ("baseline", base)):
-        muestra = cargaEdificio(nombre)
-        for posicion, fecha in zip((5, 6), FECHAS[fechas]):
-            if fecha is not None:
-                muestra.configuracionInforme[posicion] = list(fecha)
-        carpeta = tmp_path / lado
-        carpeta.mkdir()
-        escrito[lado] = _escribe(escritor, muestra, str(carpeta), nombre)
+    escrito = escribe_ambos((("module", ei), ("baseline", base)), cargaEdificio, nombre,
+                            FECHAS[fechas], str(tmp_path))
     llamadas, mensajes, guardado = escrito["module"]
     assert mensajes == [] and len(llamadas) > 60   # the whole certificate, no failed step
     otras, otros_mensajes, otro_guardado = escrito["baseline"]
